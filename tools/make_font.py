@@ -1,0 +1,142 @@
+#!/usr/bin/env python3
+"""Generates device/font.cpp, the 8x16 and 8x8 glyph tables, from Debian's free bitmap fonts.
+
+Needs: apt-get install unifont xfonts-base pcf2bdf
+Run from the repo root: python3 tools/make_font.py   (writes device/font.cpp)
+
+8x16: GNU Unifont, /usr/share/unifont/unifont.hex (package unifont); its
+      8-pixel-wide glyphs are already 8x16, copied unchanged.
+8x8:  X11 misc-fixed 5x8, /usr/share/fonts/X11/misc/5x8.pcf.gz (package
+      xfonts-base), public domain. Its 5x8 cells are placed two pixels in from
+      the left so the ink sits centred; box-drawing and block glyphs are
+      instead widened to the full 8 columns (edge columns repeated, shades
+      tiled) so lines and blocks join their neighbours.
+Both fonts have every character of the code page 437 mapping below, so no
+glyph is substituted; only 0x00 (and the spaces 0x20, 0xFF) are blank.
+"""
+
+import gzip
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+UNIFONT_HEX = "/usr/share/unifont/unifont.hex"
+FIXED_5X8_PCF = "/usr/share/fonts/X11/misc/5x8.pcf.gz"
+OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "device", "font.cpp")
+
+# Code page 437 byte -> Unicode character. 0x00 is NUL (drawn blank), 0xFF is no-break space.
+CP437 = (
+    "\u0000☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
+    + "".join(chr(c) for c in range(0x20, 0x7F))
+    + "⌂"
+    + "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»"
+    + "░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
+    + "αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0"
+)
+assert len(CP437) == 256
+assert CP437[0x80:] == bytes(range(0x80, 0x100)).decode("cp437")
+
+
+def load_unifont(path):
+    """Returns {codepoint: 16 row bytes} for the 8-pixel-wide glyphs."""
+    glyphs = {}
+    with open(path, encoding="ascii") as f:
+        for line in f:
+            code, bits = line.strip().split(":")
+            if len(bits) == 32:
+                glyphs[int(code, 16)] = bytes.fromhex(bits)
+    return glyphs
+
+
+def load_bdf_via_pcf2bdf(pcf_path):
+    """Converts the PCF to BDF with pcf2bdf and returns {codepoint: (bbx, rows)}."""
+    with tempfile.TemporaryDirectory() as tmp:
+        pcf = os.path.join(tmp, "font.pcf")
+        with gzip.open(pcf_path) as src, open(pcf, "wb") as dst:
+            dst.write(src.read())
+        text = subprocess.run(["pcf2bdf", pcf], check=True, capture_output=True, text=True).stdout
+    ascent = int(re.search(r"^FONT_ASCENT (\d+)", text, re.M).group(1))
+    glyphs = {}
+    pattern = r"^ENCODING (-?\d+)\n.*?^BBX (-?\d+) (-?\d+) (-?\d+) (-?\d+)\n^BITMAP\n(.*?)^ENDCHAR"
+    for m in re.finditer(pattern, text, re.S | re.M):
+        code = int(m.group(1))
+        w, h, xoff, yoff = map(int, m.group(2, 3, 4, 5))
+        rows = [int(r, 16) for r in m.group(6).split()]
+        # Expand to a list of pixel rows, each a list of 0/1, in the font's 8 row cell.
+        cell = [[0] * 8 for _ in range(8)]
+        top = ascent - (yoff + h)
+        nbytes = (w + 7) // 8
+        for y, r in enumerate(rows):
+            for x in range(w):
+                if r >> (nbytes * 8 - 1 - x) & 1:
+                    cy, cx = top + y, xoff + x
+                    if 0 <= cy < 8 and 0 <= cx < 8:
+                        cell[cy][cx] = 1
+        glyphs[code] = cell
+    return glyphs
+
+
+def pack(cell):
+    return bytes(sum(bit << (7 - x) for x, bit in enumerate(row)) for row in cell)
+
+
+def place_8x8(cp, src):
+    """Fits one 5x8 glyph into the 8x8 cell."""
+    if 0x2591 <= cp <= 0x2593:
+        # Shades: repeat the 2-pixel pattern across the whole cell.
+        return pack([[row[x % 4] for x in range(8)] for row in src])
+    if 0x2500 <= cp <= 0x259F:
+        # Box drawing and blocks: shift right by one and repeat the edge columns
+        # so horizontal strokes and half blocks reach both cell edges.
+        return pack([[row[0]] + row[0:5] + [row[4], row[4]] for row in src])
+    return pack([[0, 0] + row[0:6] for row in src])
+
+
+def comment(code, ch):
+    cp = ord(ch)
+    if code == 0x00:
+        return "0x00 blank"
+    if ch == " ":
+        return "0x20 space"
+    if cp == 0xA0:
+        return "0xFF no-break space"
+    return f"0x{code:02X} '{ch}' U+{cp:04X}"
+
+
+def main():
+    uni = load_unifont(UNIFONT_HEX)
+    fixed = load_bdf_via_pcf2bdf(FIXED_5X8_PCF)
+    rows16, rows8 = [], []
+    for code, ch in enumerate(CP437):
+        cp = ord(ch)
+        if code == 0x00:
+            g16, g8 = bytes(16), bytes(8)
+        else:
+            if cp not in uni or cp not in fixed:
+                sys.exit(f"missing glyph for 0x{code:02X} U+{cp:04X}")
+            g16, g8 = uni[cp], place_8x8(cp, fixed[cp])
+        rows16.append("    {" + ", ".join(f"0x{b:02X}" for b in g16) + "}, // " + comment(code, ch))
+        rows8.append("    {" + ", ".join(f"0x{b:02X}" for b in g8) + "}, // " + comment(code, ch))
+    out = "\n".join([
+        "// Glyph tables for the text cells; generated by tools/make_font.py, do not edit by hand.",
+        "// 8x16 from GNU Unifont, 8x8 from the public-domain X11 misc-fixed 5x8; see device/FONT-LICENSE.txt.",
+        '#include "device/font.h"',
+        "",
+        "const std::uint8_t kGlyphs8x16[256][16] = {",
+        *rows16,
+        "};",
+        "",
+        "const std::uint8_t kGlyphs8x8[256][8] = {",
+        *rows8,
+        "};",
+        "",
+    ])
+    with open(OUT, "w", encoding="utf-8") as f:
+        f.write(out)
+    print(f"wrote {os.path.normpath(OUT)}")
+
+
+if __name__ == "__main__":
+    main()
