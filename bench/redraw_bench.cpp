@@ -1,0 +1,47 @@
+// Speed of a full turn's redraw against a plain clear of the 640 x 480 buffer.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "device/input.h"
+#include "device/screen.h"
+
+namespace {
+
+void BM_MemsetScreen(benchmark::State& state) {
+  std::vector<unsigned char> buffer(640 * 480);
+  for (auto _ : state) {
+    std::memset(buffer.data(), 0, buffer.size());
+    benchmark::DoNotOptimize(buffer.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_MemsetScreen);
+
+void BM_TurnRedraw(benchmark::State& state) {
+  ResetScreen();
+  SetScreenMode(12);
+  ImageStore walker;
+  FillBox(0, 0, 30, 30, 15);
+  CaptureImage(0, 0, 30, 30, walker);
+  for (auto _ : state) {
+    ClearScreen();
+    DrawStarField(1000, 639, 479);
+    DrawBox(60, 60, 450, 450, 15);
+    FillBox(60, 330, 90, 360, 4);
+    DrawLine(70, 335, 70, 355, 15);
+    DrawLine(70, 335, 80, 335, 15);
+    DrawLine(70, 345, 80, 345, 15);
+    DrawLine(70, 355, 80, 355, 15);
+    PutImageXor(420, 60, walker);
+    LocateText(14, 65), PrintText("SCORE"), PrintNumberLine(100);
+    LocateText(19, 65), PrintText("LIVES"), PrintNumberLine(10);
+    benchmark::DoNotOptimize(ScreenPixels());
+  }
+}
+BENCHMARK(BM_TurnRedraw);
+
+}  // namespace
+
+BENCHMARK_MAIN();

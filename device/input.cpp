@@ -1,0 +1,133 @@
+// The key queue, the waits, the tone clock and the generator.
+#include "device/input.h"
+
+#include <cmath>
+#include <deque>
+#include <limits>
+
+#include "device/failure.h"
+#include "device/platform.h"
+#include "device/screen.h"
+
+namespace {
+
+constexpr double kNow = -std::numeric_limits<double>::infinity();
+constexpr double kForever = std::numeric_limits<double>::infinity();
+
+struct InputState {
+  std::deque<KeyCode> queue;
+  std::uint64_t presses = 0;
+  bool breakPending = false;
+  double toneEnd = kNow;
+  std::uint32_t randomState = 327680;
+};
+
+InputState input;
+
+// Shows the screen, then sleeps until a press or `until`.
+void Wait(double until) {
+  PresentIfChanged();
+  PlatformPumpEvents(until);
+}
+
+}  // namespace
+
+void PostKeyPress(const KeyPress& press) {
+  ++input.presses;
+  if (press.isBreak) input.breakPending = true;
+  else if (press.length > 0) input.queue.push_back(KeyCode{press.length, {press.bytes[0], press.bytes[1]}});
+}
+
+KeyCode PollKey() {
+  PlatformPumpEvents(kNow);
+  if (input.queue.empty()) return {};
+  KeyCode key = input.queue.front();
+  input.queue.pop_front();
+  return key;
+}
+
+KeyCode WaitKey() {
+  for (;;) {
+    KeyCode key = PollKey();
+    if (!key.IsEmpty()) return key;
+    Wait(kForever);
+  }
+}
+
+KeyCode WaitLineKey() {
+  for (;;) {
+    PlatformPumpEvents(kNow);
+    ActOnBreak();
+    KeyCode key = PollKey();
+    if (!key.IsEmpty()) return key;
+    Wait(kForever);
+  }
+}
+
+void SleepSeconds(std::int32_t n) {
+  // Presses that arrived by now are already queued and do not end the wait.
+  PlatformPumpEvents(kNow);
+  std::uint64_t before = input.presses;
+  double until = kForever;
+  if (n >= 1 && n <= 131071) {
+    std::int32_t ticks = 18 * n + (n + 2) / 5;  // n / 5 rounded, remainders 3 and 4 up
+    until = PlatformNow() + ticks * kTickSeconds;
+  }
+  while (input.presses == before && PlatformNow() < until) Wait(until);
+}
+
+void TickDelay(int frequency, float duration) {
+  PlatformPumpEvents(kNow);
+  ActOnBreak();
+  bool waited = false;
+  while (PlatformNow() < input.toneEnd) {
+    waited = true;
+    Wait(input.toneEnd);
+    ActOnBreak();
+  }
+  long r = std::lround(22.0 * duration);
+  double seconds = static_cast<double>(r + r / 2) * 2048.0 / 1193182.0;
+  // A tone that follows straight on from the last starts where it ended, so the pace never drifts.
+  double start = waited ? input.toneEnd : PlatformNow();
+  input.toneEnd = start + seconds;
+  PlatformTone(frequency, input.toneEnd - PlatformNow());
+}
+
+void Beep() {
+  while (PlatformNow() < input.toneEnd) Wait(input.toneEnd);
+  PlatformBell();
+}
+
+float NextRandom() {
+  input.randomState = static_cast<std::uint32_t>((std::uint64_t{input.randomState} * 16598013u + 12820163u) & 0xFFFFFFu);
+  return static_cast<float>(input.randomState) / 16777216.0f;
+}
+
+int PickRandom(int range) { return static_cast<int>(std::floor(static_cast<double>(NextRandom()) * range)); }
+
+void ActOnBreak() {
+  if (!input.breakPending) return;
+  input.breakPending = false;
+  throw RunBreak{};
+}
+
+void DiscardKeys() {
+  PlatformPumpEvents(kNow);
+  input.queue.clear();
+  input.breakPending = false;
+}
+
+void StopTone() {
+  input.toneEnd = kNow;
+  PlatformToneStop();
+}
+
+void AwaitKeyPress() {
+  DiscardKeys();
+  std::uint64_t before = input.presses;
+  while (input.presses == before) Wait(kForever);
+}
+
+void ResetInput() { input = InputState{}; }
+std::uint32_t RandomState() { return input.randomState; }
+void SetRandomState(std::uint32_t state) { input.randomState = state & 0xFFFFFFu; }

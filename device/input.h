@@ -1,0 +1,55 @@
+// Keys, waits, tones and the random generator.
+#pragma once
+
+#include <cstdint>
+
+// The value of one key: empty, one character, or 0 followed by a scan code.
+// Compared by length and bytes; unused bytes stay 0.
+struct KeyCode {
+  std::uint8_t length = 0;
+  std::uint8_t bytes[2] = {0, 0};
+  bool operator==(const KeyCode&) const = default;
+  bool IsEmpty() const { return length == 0; }
+};
+
+constexpr KeyCode CharKey(std::uint8_t c) { return KeyCode{1, {c, 0}}; }
+constexpr KeyCode ExtendedKey(std::uint8_t scan) { return KeyCode{2, {0, scan}}; }
+
+// The oldest queued key, taken out of the queue, or empty; never waits.
+KeyCode PollKey();
+
+// PollKey until it gives a key, blocking on the platform's event wait in between.
+KeyCode WaitKey();
+
+// The same for typed line input, where a Ctrl+Break, new or pending, ends the run.
+KeyCode WaitLineKey();
+
+// Returns at the first key press after the call, or after 18n + n/5 ticks for 1 <= n <= 131071.
+// The press is not taken: its key stays queued.
+void SleepSeconds(std::int32_t n);
+
+// Waits for the previous tone to end, starts its own of `duration` ticks, returns.
+void TickDelay(int frequency, float duration);
+
+// Waits for any TickDelay tone to end, then rings the bell.
+void Beep();
+
+// The next value of the one generator, in [0, 1).
+float NextRandom();
+
+// floor(NextRandom() * range), the product formed exactly.
+int PickRandom(int range);
+
+// For the endings: a pending Ctrl+Break raised, keys thrown away, a tone silenced, one new press awaited.
+void ActOnBreak();
+void DiscardKeys();
+void StopTone();
+void AwaitKeyPress();
+
+// Length of one clock tick in seconds.
+constexpr double kTickSeconds = 65536.0 / 1193182.0;
+
+// Random state and queue back to their start-up values.
+void ResetInput();
+std::uint32_t RandomState();
+void SetRandomState(std::uint32_t state);

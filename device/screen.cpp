@@ -1,0 +1,346 @@
+// Screen services on one buffer of colour numbers, the size of the largest mode.
+#include "device/screen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "device/failure.h"
+#include "device/font.h"
+#include "device/input.h"
+#include "device/platform.h"
+
+const std::uint8_t kPalette[16][3] = {
+    {0, 0, 0},     {0, 0, 170},     {0, 170, 0},    {0, 170, 170},   {170, 0, 0},     {170, 0, 170},
+    {170, 85, 0},  {170, 170, 170}, {85, 85, 85},   {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
+    {255, 85, 85}, {255, 85, 255},  {255, 255, 85}, {255, 255, 255},
+};
+
+namespace {
+
+constexpr int kMaxWidth = 640;
+constexpr int kMaxHeight = 480;
+
+struct ScreenState {
+  int mode = 0;
+  int width = 640;
+  int height = 400;
+  int cellHeight = 16;
+  int textRows = 25;
+  int textColumns = 80;
+  int cursorRow = 1;
+  int cursorColumn = 1;
+  // The text window scrolls by turning a ring of text rows: logical row t lives in band
+  // (t + windowTurn) mod (textRows - 1). Pixel operations flatten the ring first.
+  int windowTurn = 0;
+  bool changed = false;
+  TextWriteHook hook = nullptr;
+  std::uint8_t pixels[kMaxWidth * kMaxHeight] = {};
+};
+
+ScreenState screen;
+
+int WindowRows() { return screen.textRows - 1; }
+
+void Flatten() {
+  if (screen.windowTurn == 0) return;
+  std::size_t band = static_cast<std::size_t>(screen.cellHeight) * screen.width;
+  std::rotate(screen.pixels, screen.pixels + band * screen.windowTurn, screen.pixels + band * WindowRows());
+  screen.windowTurn = 0;
+}
+
+inline void Put(int x, int y, int colour) {
+  if (x < 0 || y < 0 || x >= screen.width || y >= screen.height) return;
+  screen.pixels[y * screen.width + x] = static_cast<std::uint8_t>(colour);
+}
+
+void Blank() {
+  std::memset(screen.pixels, 0, static_cast<std::size_t>(screen.width) * screen.height);
+  screen.windowTurn = 0;
+  screen.cursorRow = 1;
+  screen.cursorColumn = 1;
+  screen.changed = true;
+}
+
+void SetGeometry(int mode) {
+  screen.mode = mode;
+  if (mode == 7) {
+    screen.width = 320, screen.height = 200, screen.cellHeight = 8, screen.textRows = 25, screen.textColumns = 40;
+  } else if (mode == 12) {
+    screen.width = 640, screen.height = 480, screen.cellHeight = 16, screen.textRows = 30, screen.textColumns = 80;
+  } else {
+    screen.width = 640, screen.height = 400, screen.cellHeight = 16, screen.textRows = 25, screen.textColumns = 80;
+  }
+}
+
+// The pixel row where a text row's band starts, through the window's ring.
+int BandTop(int row) {
+  int band = row - 1;
+  if (band < WindowRows()) band = (band + screen.windowTurn) % WindowRows();
+  return band * screen.cellHeight;
+}
+
+void DrawGlyph(int row, int column, std::uint8_t code) {
+  const std::uint8_t* glyph = screen.cellHeight == 16 ? kGlyphs8x16[code] : kGlyphs8x8[code];
+  std::uint8_t* cell = screen.pixels + BandTop(row) * screen.width + (column - 1) * 8;
+  for (int y = 0; y < screen.cellHeight; ++y, cell += screen.width) {
+    std::uint8_t bits = glyph[y];
+    for (int x = 0; x < 8; ++x) cell[x] = (bits & (0x80 >> x)) ? 15 : 0;
+  }
+}
+
+void ScrollWindow() {
+  screen.windowTurn = (screen.windowTurn + 1) % WindowRows();
+  // The band that was the top row comes back as the bottom row, blank.
+  std::memset(screen.pixels + BandTop(WindowRows()) * screen.width, 0,
+              static_cast<std::size_t>(screen.cellHeight) * screen.width);
+}
+
+void LineEnd() {
+  if (screen.cursorRow >= WindowRows()) {
+    screen.cursorRow = WindowRows();
+    ScrollWindow();
+  } else {
+    ++screen.cursorRow;
+  }
+  screen.cursorColumn = 1;
+  screen.changed = true;
+}
+
+void WriteText(std::string_view text) {
+  if (screen.hook && !text.empty()) screen.hook(screen.cursorRow, screen.cursorColumn, text);
+  if (text.empty()) return;
+  int room = screen.textColumns - screen.cursorColumn + 1;
+  if (screen.cursorColumn != 1 && static_cast<int>(text.size()) > room) LineEnd();
+  for (unsigned char c : text) {
+    // The cursor may stand just past the last column; the next character wraps.
+    if (screen.cursorColumn > screen.textColumns) LineEnd();
+    DrawGlyph(screen.cursorRow, screen.cursorColumn, c);
+    ++screen.cursorColumn;
+  }
+  screen.changed = true;
+}
+
+void CheckRectangle(int& x1, int& y1, int& x2, int& y2, const std::source_location& where) {
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  if (x1 < 0 || y1 < 0 || x2 >= screen.width || y2 >= screen.height) Fail("Illegal function call", where);
+}
+
+}  // namespace
+
+void SetScreenMode(int mode, std::source_location where) {
+  if (mode != 7 && mode != 12) Fail("Illegal function call", where);
+  if (mode == screen.mode) return;
+  SetGeometry(mode);
+  Blank();
+}
+
+void ClearScreen() {
+  // A screen that lived only between two waits is still shown once, for one refresh.
+  PresentIfChanged();
+  Blank();
+}
+
+void PlotPoint(float x, float y, int colour) {
+  Flatten();
+  // nearbyint rounds halves to even under the default rounding mode.
+  Put(static_cast<int>(std::nearbyint(x)), static_cast<int>(std::nearbyint(y)), colour & 15);
+  screen.changed = true;
+}
+
+void DrawLine(int x1, int y1, int x2, int y2, int colour) {
+  Flatten();
+  colour &= 15;
+  if (x1 > x2) std::swap(x1, x2), std::swap(y1, y2);
+  int dx = x2 - x1;
+  int dy = y2 - y1;
+  int step = dy < 0 ? -1 : 1;
+  int ady = dy * step;
+  int longer = std::max(dx, ady);
+  int shorter = std::min(dx, ady);
+  if (longer == 0) {
+    Put(x1, y1, colour);
+  } else {
+    for (int n = 0; n <= longer; ++n) {
+      int offset = (4 * n * shorter + 3 * longer) / (4 * longer);
+      if (dx >= ady) Put(x1 + n, y1 + step * offset, colour);
+      else Put(x1 + offset, y1 + step * n, colour);
+    }
+  }
+  screen.changed = true;
+}
+
+void DrawBox(int x1, int y1, int x2, int y2, int colour) {
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  DrawLine(x1, y1, x2, y1, colour);
+  DrawLine(x1, y2, x2, y2, colour);
+  DrawLine(x1, y1, x1, y2, colour);
+  DrawLine(x2, y1, x2, y2, colour);
+}
+
+void FillBox(int x1, int y1, int x2, int y2, int colour) {
+  Flatten();
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  x1 = std::max(x1, 0), y1 = std::max(y1, 0);
+  x2 = std::min(x2, screen.width - 1), y2 = std::min(y2, screen.height - 1);
+  for (int y = y1; y <= y2 && x1 <= x2; ++y)
+    std::memset(screen.pixels + y * screen.width + x1, colour & 15, static_cast<std::size_t>(x2 - x1 + 1));
+  screen.changed = true;
+}
+
+void DrawCircle(int cx, int cy, int radius, int colour, std::source_location where) {
+  if (radius < 0) Fail("Illegal function call", where);
+  Flatten();
+  colour &= 15;
+  // Mode 7's pixels are taller than wide, so vertical offsets shrink to keep the circle round.
+  auto vertical = [](int v) { return screen.mode == 7 ? (213 * v + 128) / 256 : v; };
+  int x = 0, y = radius, d = 1 - radius;
+  for (;;) {
+    int vy = vertical(y), vx = vertical(x);
+    Put(cx + x, cy + vy, colour), Put(cx - x, cy + vy, colour), Put(cx + x, cy - vy, colour), Put(cx - x, cy - vy, colour);
+    Put(cx + y, cy + vx, colour), Put(cx - y, cy + vx, colour), Put(cx + y, cy - vx, colour), Put(cx - y, cy - vx, colour);
+    if (x >= y) break;
+    if (d >= 0) d += 2 - 2 * y, --y;
+    d += 2 * x + 3, ++x;
+  }
+  screen.changed = true;
+}
+
+void FloodFill(int x, int y, int colour) {
+  Flatten();
+  colour &= 15;
+  if (x < 0 || y < 0 || x >= screen.width || y >= screen.height) return;
+  std::uint8_t* p = screen.pixels;
+  const int w = screen.width;
+  if (p[y * w + x] == colour) return;
+  // Scanline fill: each span is filled whole, then the rows above and below are searched for new seeds.
+  std::vector<std::pair<int, int>> seeds{{x, y}};
+  while (!seeds.empty()) {
+    auto [sx, sy] = seeds.back();
+    seeds.pop_back();
+    std::uint8_t* row = p + sy * w;
+    if (row[sx] == colour) continue;
+    int left = sx, right = sx;
+    while (left > 0 && row[left - 1] != colour) --left;
+    while (right < w - 1 && row[right + 1] != colour) ++right;
+    std::memset(row + left, colour, static_cast<std::size_t>(right - left + 1));
+    for (int ny : {sy - 1, sy + 1}) {
+      if (ny < 0 || ny >= screen.height) continue;
+      std::uint8_t* next = p + ny * w;
+      for (int nx = left; nx <= right; ++nx) {
+        if (next[nx] != colour && (nx == left || next[nx - 1] == colour)) seeds.emplace_back(nx, ny);
+      }
+    }
+  }
+  screen.changed = true;
+}
+
+void CaptureImage(int x1, int y1, int x2, int y2, ImageStore& store, std::source_location where) {
+  CheckRectangle(x1, y1, x2, y2, where);
+  Flatten();
+  int w = x2 - x1 + 1, h = y2 - y1 + 1;
+  int rowBytes = (w + 7) / 8;
+  if (4 + 4 * rowBytes * h > static_cast<int>(sizeof store.cells)) Fail("Illegal function call", where);
+  auto* bytes = reinterpret_cast<std::uint8_t*>(store.cells);
+  std::memset(bytes, 0, sizeof store.cells);
+  bytes[0] = static_cast<std::uint8_t>(w), bytes[1] = static_cast<std::uint8_t>(w >> 8);
+  bytes[2] = static_cast<std::uint8_t>(h), bytes[3] = static_cast<std::uint8_t>(h >> 8);
+  for (int y = 0; y < h; ++y) {
+    const std::uint8_t* source = screen.pixels + (y1 + y) * screen.width + x1;
+    std::uint8_t* planes = bytes + 4 + 4 * rowBytes * y;
+    for (int x = 0; x < w; ++x) {
+      for (int plane = 0; plane < 4; ++plane) {
+        if (source[x] & (1 << plane)) planes[plane * rowBytes + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+      }
+    }
+  }
+}
+
+void PutImageXor(float x, float y, const ImageStore& image, std::source_location where) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(image.cells);
+  int w = bytes[0] | bytes[1] << 8, h = bytes[2] | bytes[3] << 8;
+  int left = static_cast<int>(std::nearbyint(x)), top = static_cast<int>(std::nearbyint(y));
+  if (w == 0 || h == 0 || left < 0 || top < 0 || left + w > screen.width || top + h > screen.height)
+    Fail("Illegal function call", where);
+  Flatten();
+  int rowBytes = (w + 7) / 8;
+  for (int row = 0; row < h; ++row) {
+    std::uint8_t* target = screen.pixels + (top + row) * screen.width + left;
+    const std::uint8_t* planes = bytes + 4 + 4 * rowBytes * row;
+    for (int col = 0; col < w; ++col) {
+      int byte = col / 8, bit = 7 - col % 8;
+      int colour = ((planes[byte] >> bit) & 1) | ((planes[rowBytes + byte] >> bit) & 1) << 1 |
+                   ((planes[2 * rowBytes + byte] >> bit) & 1) << 2 | ((planes[3 * rowBytes + byte] >> bit) & 1) << 3;
+      target[col] ^= static_cast<std::uint8_t>(colour);
+    }
+  }
+  screen.changed = true;
+}
+
+void LocateText(int row, int column, std::source_location where) {
+  if (row < 1 || row > screen.textRows || column < 1 || column > screen.textColumns)
+    Fail("Illegal function call", where);
+  screen.cursorRow = row;
+  screen.cursorColumn = column;
+}
+
+void PrintText(std::string_view text) { WriteText(text); }
+
+void PrintLine(std::string_view text) {
+  WriteText(text);
+  LineEnd();
+}
+
+void PrintNumberLine(std::int16_t n) { PrintLine(FormatNumber(n)); }
+
+std::string FormatNumber(std::int16_t n) {
+  int value = n;
+  std::string text = value < 0 ? "-" : " ";
+  text += std::to_string(value < 0 ? -value : value);
+  text += ' ';
+  return text;
+}
+
+void DrawStarField(int count, int xRange, int yRange) {
+  for (int i = 0; i < count; ++i) {
+    int x = PickRandom(xRange) + 1;
+    int y = PickRandom(yRange) + 1;
+    int colour = PickRandom(15) + 1;
+    PlotPoint(static_cast<float>(x), static_cast<float>(y), colour);
+  }
+}
+
+void PresentIfChanged() {
+  if (!screen.changed) return;
+  Flatten();
+  screen.changed = false;
+  PlatformPresent(screen.pixels, screen.width, screen.height);
+}
+
+int ScreenMode() { return screen.mode; }
+int ScreenWidth() { return screen.width; }
+int ScreenHeight() { return screen.height; }
+int CursorRow() { return screen.cursorRow; }
+int CursorColumn() { return screen.cursorColumn; }
+
+std::uint8_t PixelAt(int x, int y) {
+  Flatten();
+  return screen.pixels[y * screen.width + x];
+}
+
+const std::uint8_t* ScreenPixels() {
+  Flatten();
+  return screen.pixels;
+}
+
+void SetTextWriteHook(TextWriteHook hook) { screen.hook = hook; }
+
+void ResetScreen() {
+  SetGeometry(0);
+  Blank();
+  screen.changed = false;
+}

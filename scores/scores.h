@@ -1,0 +1,21 @@
+// The score list: the score file, the list and clear screens, and saving a finished game's score.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Once at start-up: the score file exists afterwards, an existing one unchanged.
+void EnsureScoreFile();
+
+// Menu key 2: the list over a star field, until a key is pressed (the key stays queued).
+void ShowScores();
+
+// Menu key 3: empties the score file.
+void ClearScores();
+
+// The end of every game: asks for the player's name and appends the record.
+void SaveScore(std::int16_t& score);
+
+// The folder that holds scores.dat.
+void SetDataFolder(std::string folder);
+std::string DataFolder();

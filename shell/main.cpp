@@ -1,0 +1,8 @@
+// The game's entry: no arguments, no configuration, exit status 0 however the run ends.
+#include "scores/scores.h"
+#include "shell/shell.h"
+
+int main() {
+  RunProgram();
+  return 0;
+}

@@ -1,0 +1,121 @@
+// Start-up, the title with its walking figure, the main menu and the endings of a run.
+#include "shell/shell.h"
+
+#include "device/failure.h"
+#include "device/input.h"
+#include "device/platform.h"
+#include "device/screen.h"
+#include "game/game.h"
+#include "scores/scores.h"
+
+namespace {
+
+// Live for the whole run.
+ImageStore titleWalkerImage;
+float titleX = 0;
+float titleY = 0;
+KeyCode menuChoice;
+
+void ShowTitle() {
+  SetScreenMode(7);
+  DrawStarField(501, 319, 199);
+  DrawWalkerPicture();
+  CaptureImage(0, 0, 30, 30, titleWalkerImage);
+  PutImageXor(0, 0, titleWalkerImage);
+  titleX = 100;
+  titleY = 70;
+  LocateText(15, 15);
+  PrintLine("VANTORISK II");
+  for (int i = 0; i < 5; ++i) PrintLine("");
+  PrintLine("              Version 1.0 ");
+  PrintLine("   A game by the Vantorisk II team");
+  PrintLine("              08\\04\\2002");
+}
+
+// The walker paces right to 189 and back to 101, one pixel per tone length, until a key comes.
+void AnimateTitle() {
+  float step = 1;
+  for (;;) {
+    if (!PollKey().IsEmpty()) return;  // the key ends the title and is not a menu choice
+    PutImageXor(titleX, titleY, titleWalkerImage);
+    TickDelay(32767, 0.7f);
+    PutImageXor(titleX, titleY, titleWalkerImage);
+    titleX = titleX + step;
+    if (titleX == 190) step = -1;
+    if (titleX == 100) step = 1;
+  }
+}
+
+void DrawMenu() {
+  ClearScreen();
+  SetScreenMode(12);
+  DrawStarField(1000, 639, 479);
+  LocateText(12, 37), PrintLine("MENU");
+  LocateText(14, 35), PrintLine("1 START");
+  LocateText(15, 35), PrintLine("2 SCORES");
+  LocateText(16, 35), PrintLine("3 CLEAR SCORES");
+  LocateText(17, 35), PrintLine("4 QUIT");
+}
+
+void RunMenu() {
+  for (;;) {
+    DrawMenu();
+    menuChoice = WaitKey();
+    // Each test is made whatever the earlier ones found; no action changes the choice.
+    if (menuChoice == CharKey('1')) PlayGame();
+    if (menuChoice == CharKey('2')) ShowScores();
+    if (menuChoice == CharKey('3')) ClearScores();
+    if (menuChoice == CharKey('4')) return;
+  }
+}
+
+void Farewell() {
+  ClearScreen();
+  PrintLine("Thank you for playing my game!!!");
+  PrintLine(" A game by the Vantorisk II team");
+}
+
+// The common tail of the failure and break endings: the prompt and one key press.
+void HitAnyKey() {
+  StopTone();
+  PrintLine("");
+  PrintText("Hit any key to return to system");
+  try {
+    AwaitKeyPress();
+  } catch (const RunEnded&) {
+    return;
+  }
+  PrintLine("");
+}
+
+}  // namespace
+
+RunOutcome RunProgram() {
+  RunOutcome outcome;
+  titleWalkerImage = ImageStore{};
+  titleX = titleY = 0;
+  menuChoice = KeyCode{};
+  try {
+    PlatformStart();
+    EnsureScoreFile();
+    ShowTitle();
+    AnimateTitle();
+    RunMenu();
+    Farewell();
+  } catch (const RunFailure& failure) {
+    outcome = {RunOutcome::Failure, failure.message};
+    PrintLine("");
+    PrintLine(failure.message + " in module " + kModuleName + " at address " + FormatAddress(failure.where));
+    HitAnyKey();
+  } catch (const RunBreak&) {
+    outcome = {RunOutcome::Break, ""};
+    DiscardKeys();
+    PrintText("*Break*");
+    HitAnyKey();
+  } catch (const RunEnded&) {
+    outcome = {RunOutcome::Ended, ""};
+  }
+  StopTone();
+  PlatformStop();
+  return outcome;
+}

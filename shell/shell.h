@@ -1,0 +1,15 @@
+// The program's flow: start-up, title screen, menu, farewell, and the failure and break endings.
+#pragma once
+
+#include <string>
+
+struct RunOutcome {
+  enum Kind { Farewell, Failure, Break, Ended } kind = Farewell;
+  std::string message;  // the failure's message text
+};
+
+// One whole run, from start-up to its ending; the display is handed back before it returns.
+RunOutcome RunProgram();
+
+// The 8-character module name the failure report gives.
+inline constexpr const char* kModuleName = "VANTORIS";

@@ -1,0 +1,28 @@
+// Runs the whole program headless from a key script, as vantorisk-replay does, and keeps what it showed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "shell/shell.h"
+
+struct Replay {
+  RunOutcome outcome;
+  std::vector<std::string> transcript;  // "text ROW,COL: TEXT", one per write
+  int mode = 0;
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> screen;  // colour numbers at the end of the run
+  int bells = 0;
+  int frames = 0;
+
+  std::uint8_t Pixel(int x, int y) const { return screen[y * width + x]; }
+  bool Shows(const std::string& line) const;  // the transcript holds this exact line
+};
+
+// A fresh device layer, the script parsed as the runner parses it, scores.dat in `dataFolder`.
+Replay RunReplay(const std::string& script, const std::string& dataFolder = ".");
+
+// A new empty folder under the system's temporary folder.
+std::string MakeTempFolder();
