@@ -10,4 +10,5 @@ void ShowScores() {}
 void ClearScores() {}
 void SaveScore(std::int16_t&) {}
 void SetDataFolder(std::string folder) { dataFolder = std::move(folder); }
+void UseDefaultDataFolder() { dataFolder = "."; }
 std::string DataFolder() { return dataFolder; }

@@ -16,6 +16,7 @@ void ClearScores();
 // The end of every game: asks for the player's name and appends the record.
 void SaveScore(std::int16_t& score);
 
-// The folder that holds scores.dat.
+// The folder that holds scores.dat: set by the runner, or the player's data folder for the game.
 void SetDataFolder(std::string folder);
+void UseDefaultDataFolder();
 std::string DataFolder();

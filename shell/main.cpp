@@ -3,6 +3,7 @@
 #include "shell/shell.h"
 
 int main() {
+  UseDefaultDataFolder();
   RunProgram();
   return 0;
 }
