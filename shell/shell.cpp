@@ -103,17 +103,18 @@ RunOutcome RunProgram() {
     RunMenu();
     Farewell();
   } catch (const RunFailure& failure) {
-    outcome = {RunOutcome::Failure, failure.message};
+    std::string report = failure.message + " in module " + kModuleName + " at address " + FormatAddress(failure.where);
+    outcome = {RunOutcome::Failure, failure.message, report};
     PrintLine("");
-    PrintLine(failure.message + " in module " + kModuleName + " at address " + FormatAddress(failure.where));
+    PrintLine(report);
     HitAnyKey();
   } catch (const RunBreak&) {
-    outcome = {RunOutcome::Break, ""};
+    outcome = {RunOutcome::Break, "", "*Break*"};
     DiscardKeys();
     PrintText("*Break*");
     HitAnyKey();
   } catch (const RunEnded&) {
-    outcome = {RunOutcome::Ended, ""};
+    outcome = {RunOutcome::Ended, "", ""};
   }
   StopTone();
   PlatformStop();

@@ -6,6 +6,7 @@
 struct RunOutcome {
   enum Kind { Farewell, Failure, Break, Ended } kind = Farewell;
   std::string message;  // the failure's message text
+  std::string report;   // the report line as written on the screen ("*Break*" for a break)
 };
 
 // One whole run, from start-up to its ending; the display is handed back before it returns.
