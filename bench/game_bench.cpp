@@ -1,0 +1,64 @@
+// Speed of one game turn as the game plays it, and of a scripted game of 10,000 turns on the headless engine.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "device/headless/headless.h"
+#include "device/input.h"
+#include "device/screen.h"
+#include "game/board.h"
+#include "scores/scores.h"
+#include "shell/shell.h"
+
+namespace {
+
+// Steps 1 to 9 of a turn on the first board, the player on the start cell (nothing there to meet).
+void BM_GameTurn(benchmark::State& state) {
+  ResetScreen();
+  ResetInput();
+  HeadlessSetFramesFolder("");
+  SetScreenMode(12);
+  auto game = std::make_unique<GameState>();
+  BuildGameImages(*game);
+  game->score = 0;
+  game->lives = 10;
+  ClearScreen();
+  DealBoard(*game);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(PlayTurn(*game));
+    benchmark::DoNotOptimize(ScreenPixels());
+  }
+}
+BENCHMARK(BM_GameTurn);
+
+// The whole program from its start: title, menu, then 10,000 typed-ahead arrows against the start cell's
+// edges, each one a full turn, until the script runs out.
+void BM_ScriptedGame10000Turns(benchmark::State& state) {
+  std::vector<std::string> tokens = {"x", "1", "gap:0"};
+  for (int i = 0; i < 10000; ++i) tokens.push_back(i % 2 ? "Right" : "Up");
+  KeyScript script;
+  std::string error;
+  if (!ParseKeyScript(tokens, script, error)) state.SkipWithError(error.c_str());
+  char folder[] = "/tmp/vantorisk-bench-XXXXXX";
+  if (!mkdtemp(folder)) state.SkipWithError("mkdtemp failed");
+  SetDataFolder(folder);
+  for (auto _ : state) {
+    state.PauseTiming();
+    ResetScreen();
+    ResetInput();
+    HeadlessSetFramesFolder("");
+    HeadlessLoad(script);
+    state.ResumeTiming();
+    RunOutcome outcome = RunProgram();
+    benchmark::DoNotOptimize(outcome);
+  }
+  state.counters["turns/s"] = benchmark::Counter(10001.0 * state.iterations(), benchmark::Counter::kIsRate);
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_ScriptedGame10000Turns)->Unit(benchmark::kMillisecond);
+
+}  // namespace
