@@ -147,23 +147,31 @@ TEST(DealBoard, RulesHoldOverManyStates) {
 
 // States found by search whose next values are rejected: each pick draws again, and only that pick.
 TEST(DealBoard, ForcedRejectionsRedrawOnlyTheValueBeingPicked) {
+  enum Forced { RowTwoThrice, RowTwelveTwo, TeleportADiagonal, TeleportBOnly, BombOnExit };
   struct Case {
     const char* what;
-    bool (*wanted)(const ExpectedDeal&);
+    Forced forced;
   } cases[] = {
-      {"row 2 throws away three values in a row", [](const ExpectedDeal& d) { return d.rejected[2] >= 3; }},
-      {"row 12 throws away a 2",
-       [](const ExpectedDeal& d) { return d.rejected[12] >= 1; }},
-      {"teleportA throws away a diagonal bomb cell and a low value",
-       [](const ExpectedDeal& d) { return d.diagonalA >= 1 && d.rejectedA > d.diagonalA; }},
-      {"teleportB redrawn, teleportA kept", [](const ExpectedDeal& d) { return d.rejectedB >= 2 && d.rejectedA == 0; }},
-      {"a bomb on the exit cell", [](const ExpectedDeal& d) { return d.board.bombColumn[11] == 2; }},
+      {"row 2 throws away three values in a row", RowTwoThrice},
+      {"row 12 throws away a 2", RowTwelveTwo},
+      {"teleportA throws away a diagonal bomb cell and a low value", TeleportADiagonal},
+      {"teleportB redrawn, teleportA kept", TeleportBOnly},
+      {"a bomb on the exit cell", BombOnExit},
+  };
+  auto wanted = [](Forced forced, const ExpectedDeal& d) {
+    switch (forced) {
+      case RowTwoThrice: return d.rejected[2] >= 3;
+      case RowTwelveTwo: return d.rowTwelveTwos >= 1;
+      case TeleportADiagonal: return d.diagonalA >= 1 && d.rejectedA > d.diagonalA;
+      case TeleportBOnly: return d.rejectedB >= 2 && d.rejectedA == 0;
+      default: return d.board.bombColumn[11] == 2;
+    }
   };
   auto game = FreshGame();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::uint32_t state = 0;
-    while (state < (1u << 24) && !c.wanted(Foresee(state))) ++state;
+    while (state < (1u << 24) && !wanted(c.forced, Foresee(state))) ++state;
     ASSERT_LT(state, 1u << 24);
     ExpectedDeal expected = Foresee(state);
     SetRandomState(state);

@@ -33,6 +33,7 @@ struct ExpectedDeal {
   int rejected[15] = {};  // per row's bomb pick
   int rejectedA = 0;
   int rejectedB = 0;
+  int rowTwelveTwos = 0;  // 2s thrown away by row 12, the value only that row rejects
   int diagonalA = 0;  // of rejectedA, values thrown away for a bomb on that diagonal cell
 };
 
@@ -40,7 +41,10 @@ inline ExpectedDeal Foresee(std::uint32_t state) {
   ExpectedDeal d;
   for (int r = 2; r <= 14; ++r) {
     int c;
-    while ((c = DrawPick(state, r == 2 ? 14 : 15)) < (r == 12 ? 3 : 2)) ++d.rejected[r];
+    while ((c = DrawPick(state, r == 2 ? 14 : 15)) < (r == 12 ? 3 : 2)) {
+      ++d.rejected[r];
+      if (c == 2) ++d.rowTwelveTwos;
+    }
     d.board.bombColumn[r] = static_cast<std::int16_t>(c);
   }
   for (int which = 0; which < 2; ++which) {
