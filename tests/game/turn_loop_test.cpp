@@ -352,3 +352,14 @@ TEST(TurnLoop, EscapeEndsTheGame) {
     }));
   }
 }
+
+// A modifier alone gives no key and a Ctrl+Break waits for the name prompt: neither redraws nor ends the game.
+TEST(TurnLoop, PressesThatAreNoKeysLeaveTheGameRunning) {
+  for (const char* press : {"Shift", "Ctrl+Break"}) {
+    SCOPED_TRACE(press);
+    Replay r = RunReplay(std::string("x 1 ") + press + " Left");
+    EXPECT_EQ(r.outcome.kind, RunOutcome::Ended);
+    EXPECT_EQ(StatusWritesAfter(r, ""), 2) << "the first turn, then the Left's";
+    EXPECT_TRUE(WalkerAt(r, {13, 2}));
+  }
+}
