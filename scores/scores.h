@@ -16,7 +16,11 @@ void ClearScores();
 // The end of every game: asks for the player's name and appends the record.
 void SaveScore(std::int16_t& score);
 
-// The folder that holds scores.dat: set by the runner, or the player's data folder for the game.
+// The folder that holds scores.dat: set by the runner; for the game, $VANTORISK_DATA_DIR when set,
+// else $XDG_DATA_HOME/vantorisk or ~/.local/share/vantorisk, made when missing.
 void SetDataFolder(std::string folder);
 void UseDefaultDataFolder();
 std::string DataFolder();
+
+// DataFolder() + "/scores.dat".
+std::string ScoreFilePath();

@@ -1,0 +1,323 @@
+// Text files on POSIX descriptors: the 512-byte write buffer, the append rule, the item reader and the failure table.
+#include "scores/text_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "device/failure.h"
+#include "device/screen.h"
+
+namespace {
+
+constexpr unsigned kOpen = 1u << static_cast<int>(FileStep::Open);
+constexpr unsigned kCreate = 1u << static_cast<int>(FileStep::Create);
+constexpr unsigned kRead = 1u << static_cast<int>(FileStep::Read);
+constexpr unsigned kWrite = 1u << static_cast<int>(FileStep::Write);
+constexpr unsigned kAnyStep = kOpen | kCreate | kRead | kWrite;
+
+// One condition of the failure table: the host error codes that mean it, the steps where it can
+// arise, and its message for each mode (null: the condition does not arise in that mode).
+struct FailureRow {
+  const char* condition;
+  int errors[6];
+  unsigned steps;
+  const char* append;
+  const char* input;
+  const char* output;
+};
+
+constexpr const char* kAccess = "Path/File access error";
+
+// Searched from the top; the first row that names the error at this step and gives this mode a message wins.
+constexpr FailureRow kFailureTable[] = {
+    {"the file does not exist", {ENOENT}, kOpen, nullptr, "File not found", nullptr},
+    {"the folder in the path does not exist", {ENOENT, ENOTDIR, ENAMETOOLONG, ELOOP}, kOpen | kCreate,
+     "Path not found", "Path not found", "Path not found"},
+    {"access refused", {EACCES, EPERM, EISDIR}, kOpen, kAccess, kAccess, kAccess},
+    {"another program shares or locks the file", {ETXTBSY, EBUSY, EAGAIN, EWOULDBLOCK, ENOLCK}, kAnyStep,
+     "Permission denied", "Permission denied", "Permission denied"},
+    {"no free entry to create the file", {ENOSPC, EDQUOT, EMLINK}, kCreate, "Too many files", nullptr,
+     "Too many files"},
+    {"creating refused", {EACCES, EPERM, EISDIR}, kCreate, kAccess, nullptr, kAccess},
+    {"any other failure to open", {EMFILE, ENFILE, ENOMEM}, kOpen | kCreate, kAccess, "File not found",
+     "Too many files"},
+    {"the medium is write-protected", {EROFS}, kOpen | kCreate | kWrite, "Permission denied", nullptr,
+     "Permission denied"},
+    {"the drive is not ready", {ENOMEDIUM}, kAnyStep, "Disk not ready", "Disk not ready", "Disk not ready"},
+    {"a medium the drive cannot read", {EMEDIUMTYPE, EUCLEAN}, kAnyStep, "Disk-media error", "Disk-media error",
+     "Disk-media error"},
+    {"a unit that does not exist", {ENXIO, ENODEV}, kAnyStep, "Device unavailable", "Device unavailable",
+     "Device unavailable"},
+    {"any other device failure", {EIO, EREMOTEIO}, kAnyStep, "Device I/O error", "Device I/O error",
+     "Device I/O error"},
+    // Output never writes a byte in this program; should it, a full medium is still a full disk.
+    {"fewer bytes written than given", {ENOSPC, EDQUOT, EFBIG}, kWrite, "Disk full", nullptr, "Disk full"},
+};
+
+// What is left: the other failures to open, and a refused read or write.
+constexpr FailureRow kOtherOpen = kFailureTable[6];
+constexpr FailureRow kOtherReadWrite = {"a refused read or write", {}, kRead | kWrite, kAccess, kAccess, kAccess};
+
+const char* Column(const FailureRow& row, TextFileMode mode) {
+  switch (mode) {
+    case TextFileMode::Append: return row.append;
+    case TextFileMode::Input: return row.input;
+    case TextFileMode::Output: return row.output;
+  }
+  return nullptr;
+}
+
+[[noreturn]] void FailWith(int error, FileStep step, const TextFile& file, const std::source_location& where) {
+  Fail(FileFailureMessage(error, step, file.mode), where);
+}
+
+bool FolderExists(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+  struct stat info;
+  return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+off_t FileLength(const TextFile& file, FileStep step, const std::source_location& where) {
+  struct stat info;
+  if (fstat(file.fd, &info) != 0) FailWith(errno, step, file, where);
+  return info.st_size;
+}
+
+// Where appended text begins: the first 0x1A among the last 128 bytes, else the end.
+off_t FindAppendPosition(const TextFile& file, const std::source_location& where) {
+  off_t length = FileLength(file, FileStep::Read, where);
+  if (length == 0) return 0;
+  off_t start = std::max<off_t>(0, length - 128);
+  std::uint8_t tail[128];
+  ssize_t got;
+  while ((got = pread(file.fd, tail, static_cast<std::size_t>(length - start), start)) < 0 && errno == EINTR) {
+  }
+  if (got < 0) FailWith(errno, FileStep::Read, file, where);
+  for (ssize_t i = 0; i < got; ++i)
+    if (tail[i] == 0x1A) return start + i;
+  return length;
+}
+
+// All of `size` bytes at `position`; false with errno set (ENOSPC for a write that stopped short).
+bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t size, off_t position) {
+  while (size > 0) {
+    ssize_t done = pwrite(fd, bytes, size, position);
+    if (done < 0 && errno == EINTR) continue;
+    if (done < 0) return false;
+    if (done == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    bytes += done, size -= static_cast<std::size_t>(done), position += done;
+  }
+  return true;
+}
+
+// Holds the file's advisory lock for one write-out.
+struct WriteLock {
+  int fd = -1;
+  ~WriteLock() {
+    if (fd >= 0) flock(fd, LOCK_UN);
+  }
+};
+
+// Sends the buffer to the file; with `durable`, also waits until the disk has it.
+void WriteOut(TextFile& file, bool durable, const std::source_location& where) {
+  if (file.outCount == 0 && !file.cutPending && !(durable && file.written)) return;
+  WriteLock lock;
+  if (file.lockWriteOut) {
+    // Mended: two copies of the game saving at once would each write over the same 0x1A or end,
+    // losing one record. The write-out locks the file and finds the append position under the lock.
+    int result;
+    while ((result = flock(file.fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (result != 0) FailWith(errno, FileStep::Write, file, where);
+    lock.fd = file.fd;
+    if (file.mode == TextFileMode::Append) file.writePosition = FindAppendPosition(file, where);
+  }
+  if (file.cutPending) {
+    if (ftruncate(file.fd, 0) != 0) FailWith(errno, FileStep::Write, file, where);
+    file.cutPending = false;
+    file.writePosition = 0;
+    file.written = true;
+  }
+  off_t lengthBefore = FileLength(file, FileStep::Write, where);
+  // Mended: a write-out that fails part way would leave a cut-short last record. The bytes it covers
+  // are kept, and on failure put back and the file cut to its earlier length before the run ends.
+  std::uint8_t kept[sizeof file.out];
+  ssize_t keptCount = 0;
+  off_t overlap = std::min<off_t>(static_cast<off_t>(file.outCount), lengthBefore - file.writePosition);
+  if (overlap > 0) {
+    while ((keptCount = pread(file.fd, kept, static_cast<std::size_t>(overlap), file.writePosition)) < 0 &&
+           errno == EINTR) {
+    }
+    if (keptCount < 0) FailWith(errno, FileStep::Read, file, where);
+  }
+  auto restore = [&](int error) {
+    if (keptCount > 0) WriteAll(file.fd, kept, static_cast<std::size_t>(keptCount), file.writePosition);
+    if (ftruncate(file.fd, lengthBefore) == 0) fsync(file.fd);
+    FailWith(error, FileStep::Write, file, where);
+  };
+  if (file.outCount > 0) {
+    if (!WriteAll(file.fd, file.out, file.outCount, file.writePosition)) restore(errno);
+    file.writePosition += static_cast<off_t>(file.outCount);
+    file.outCount = 0;
+    file.written = true;
+  }
+  // Mended: a saved record must survive a power cut, so the close waits until the disk holds it.
+  if (durable && file.written && fsync(file.fd) != 0 && errno != EINVAL && errno != EROFS) restore(errno);
+}
+
+// The next byte before the end of the file or a 0x1A, not consumed; -1 at the end.
+int PeekText(TextFile& file, const std::source_location& where) {
+  if (file.inPosition == file.inCount) {
+    if (file.inExhausted) return -1;
+    ssize_t got;
+    while ((got = read(file.fd, file.in.data(), file.in.size())) < 0 && errno == EINTR) {
+    }
+    if (got < 0) FailWith(errno, FileStep::Read, file, where);
+    file.inPosition = 0;
+    file.inCount = static_cast<std::size_t>(got);
+    if (got == 0) {
+      file.inExhausted = true;
+      return -1;
+    }
+  }
+  std::uint8_t c = file.in[file.inPosition];
+  return c == 0x1A ? -1 : c;
+}
+
+void Skip(TextFile& file) { ++file.inPosition; }
+
+}  // namespace
+
+const char* FileFailureMessage(int error, FileStep step, TextFileMode mode) {
+  unsigned bit = 1u << static_cast<int>(step);
+  for (const FailureRow& row : kFailureTable) {
+    if (!(row.steps & bit) || !Column(row, mode)) continue;
+    for (int e : row.errors)
+      if (e != 0 && e == error) return Column(row, mode);
+  }
+  const char* other = Column(step == FileStep::Open || step == FileStep::Create ? kOtherOpen : kOtherReadWrite, mode);
+  return other ? other : kAccess;
+}
+
+TextFile::TextFile(TextFile&& other) noexcept
+    : fd(other.fd),
+      mode(other.mode),
+      path(std::move(other.path)),
+      outCount(other.outCount),
+      writePosition(other.writePosition),
+      cutPending(other.cutPending),
+      written(other.written),
+      lockWriteOut(other.lockWriteOut),
+      in(std::move(other.in)),
+      inPosition(other.inPosition),
+      inCount(other.inCount),
+      inExhausted(other.inExhausted) {
+  std::copy(other.out, other.out + other.outCount, out);
+  other.fd = -1;
+}
+
+TextFile::~TextFile() {
+  if (fd >= 0) close(fd);
+}
+
+TextFile OpenTextFile(const std::string& path, TextFileMode mode, std::source_location where) {
+  TextFile file;
+  file.mode = mode;
+  file.path = path;
+  int flags = (mode == TextFileMode::Input ? O_RDONLY : mode == TextFileMode::Output ? O_WRONLY : O_RDWR) | O_CLOEXEC;
+  for (int attempt = 0; file.fd < 0; ++attempt) {
+    file.fd = open(path.c_str(), flags);
+    if (file.fd >= 0) break;
+    int error = errno;
+    if (error != ENOENT || attempt > 0) FailWith(error, FileStep::Open, file, where);
+    if (!FolderExists(path)) FailWith(ENOTDIR, FileStep::Open, file, where);
+    if (mode == TextFileMode::Input) FailWith(ENOENT, FileStep::Open, file, where);
+    // Created apart from the open, so that a refusal to create is told from a refusal to open.
+    file.fd = open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
+    if (file.fd < 0 && errno != EEXIST) FailWith(errno, FileStep::Create, file, where);
+  }
+  struct stat info;
+  if (fstat(file.fd, &info) != 0) FailWith(errno, FileStep::Open, file, where);
+  if (S_ISDIR(info.st_mode)) FailWith(EISDIR, FileStep::Open, file, where);
+  if (mode == TextFileMode::Input) file.in.resize(65536);
+  if (mode == TextFileMode::Output) file.cutPending = true;
+  if (mode == TextFileMode::Append) file.writePosition = FindAppendPosition(file, where);
+  file.lockWriteOut = mode != TextFileMode::Input;
+  return file;
+}
+
+void CloseTextFile(TextFile& file, std::source_location where) {
+  if (file.fd < 0) return;
+  if (file.mode != TextFileMode::Input) WriteOut(file, true, where);
+  int fd = file.fd;
+  file.fd = -1;
+  if (close(fd) != 0 && errno != EINTR && file.mode != TextFileMode::Input) FailWith(errno, FileStep::Write, file, where);
+}
+
+void FileWriteText(TextFile& file, std::string_view text, std::source_location where) {
+  for (char c : text) {
+    file.out[file.outCount++] = static_cast<std::uint8_t>(c);
+    if (file.outCount == sizeof file.out) WriteOut(file, false, where);
+  }
+}
+
+void FileWriteNumberLine(TextFile& file, std::int16_t n, std::source_location where) {
+  FileWriteText(file, FormatNumber(n), where);
+  FileWriteText(file, "\r\n", where);
+}
+
+std::string FileReadItem(TextFile& file, std::source_location where) {
+  int c;
+  while ((c = PeekText(file, where)) == ' ') Skip(file);
+  if (c < 0) Fail("Input past end of file", where);
+  std::string item;
+  if (c == '"') {
+    Skip(file);
+    while ((c = PeekText(file, where)) >= 0 && c != '"') {
+      Skip(file);
+      if (c != 0) item.push_back(static_cast<char>(c));
+    }
+    if (c < 0) return item;
+    Skip(file);
+    while ((c = PeekText(file, where)) == ' ') Skip(file);
+    if (c == ',') {
+      Skip(file);
+    } else if (c == '\r') {
+      Skip(file);
+      if (PeekText(file, where) == '\n') Skip(file);
+    }
+    return item;
+  }
+  bool afterLineFeed = false;
+  while ((c = PeekText(file, where)) >= 0) {
+    Skip(file);
+    if (c == ',') break;
+    if (c == '\r' && !afterLineFeed) {
+      if (PeekText(file, where) == '\n') Skip(file);
+      break;
+    }
+    if (c == '\n') {
+      afterLineFeed = true;
+      continue;
+    }
+    if (c == 0) continue;
+    // A CR straight after dropped LFs is dropped with them.
+    bool dropped = c == '\r';
+    afterLineFeed = false;
+    if (!dropped) item.push_back(static_cast<char>(c));
+  }
+  std::size_t first = item.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  std::size_t last = item.find_last_not_of(' ');
+  return item.substr(first, last - first + 1);
+}
+
+bool FileAtEnd(TextFile& file, std::source_location where) { return PeekText(file, where) < 0; }

@@ -1,0 +1,60 @@
+// Text files of the score list: buffered writes, item reads, and host errors turned into the report's messages.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+enum class TextFileMode { Input, Output, Append };
+
+// One open text file. Closed (without writing what is still buffered) when it goes out of scope,
+// so a failure or a break that unwinds past it leaves no descriptor behind.
+struct TextFile {
+  int fd = -1;
+  TextFileMode mode = TextFileMode::Input;
+  std::string path;
+  // Writing: up to 512 bytes wait here for the next write-out.
+  std::uint8_t out[512] = {};
+  std::size_t outCount = 0;
+  off_t writePosition = 0;
+  bool cutPending = false;  // Output: the old content goes at the first write-out or the close
+  bool written = false;     // some bytes reached the file
+  bool lockWriteOut = false;  // Append: each write-out locks the file and finds its end anew
+  // Reading: a window of the file, refilled as the reader moves on; `inExhausted` once nothing is left.
+  std::vector<std::uint8_t> in;
+  std::size_t inPosition = 0;
+  std::size_t inCount = 0;
+  bool inExhausted = false;
+
+  TextFile() = default;
+  TextFile(TextFile&& other) noexcept;
+  TextFile& operator=(TextFile&&) = delete;
+  TextFile(const TextFile&) = delete;
+  ~TextFile();
+};
+
+// Opens `path` in `mode`; every refusal ends the run with its message (see the table in text_file.cpp).
+TextFile OpenTextFile(const std::string& path, TextFileMode mode,
+                      std::source_location where = std::source_location::current());
+
+// Writes out what is buffered, makes it durable and closes.
+void CloseTextFile(TextFile& file, std::source_location where = std::source_location::current());
+
+void FileWriteText(TextFile& file, std::string_view text, std::source_location where = std::source_location::current());
+
+// The number format, then CR LF.
+void FileWriteNumberLine(TextFile& file, std::int16_t n, std::source_location where = std::source_location::current());
+
+// The next item: skipped spaces, a quoted or unquoted item, its separator consumed.
+std::string FileReadItem(TextFile& file, std::source_location where = std::source_location::current());
+
+// True when no byte is left before the end of the file or a 0x1A.
+bool FileAtEnd(TextFile& file, std::source_location where = std::source_location::current());
+
+// The report's message for a host error code met in `mode` while opening, creating, reading or writing.
+enum class FileStep { Open, Create, Read, Write };
+const char* FileFailureMessage(int error, FileStep step, TextFileMode mode);
