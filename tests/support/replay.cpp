@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "device/failure.h"
 #include "device/headless/headless.h"
 #include "device/input.h"
 #include "device/screen.h"
@@ -39,6 +40,39 @@ Replay RunReplay(const std::string& script, const std::string& dataFolder) {
   capture = &replay.transcript;
   SetTextWriteHook(Capture);
   replay.outcome = RunProgram();
+  SetTextWriteHook(nullptr);
+  capture = nullptr;
+  replay.mode = ScreenMode();
+  replay.width = ScreenWidth();
+  replay.height = ScreenHeight();
+  replay.screen.assign(ScreenPixels(), ScreenPixels() + replay.width * replay.height);
+  replay.bells = HeadlessBellCount();
+  replay.frames = HeadlessFrameCount();
+  return replay;
+}
+
+Replay RunWithKeys(const std::string& script, const std::string& dataFolder, const std::function<void()>& body) {
+  Replay replay;
+  KeyScript keys;
+  std::string error;
+  if (!ParseKeyScript({script}, keys, error)) ADD_FAILURE() << error;
+  ResetScreen();
+  ResetInput();
+  HeadlessSetFramesFolder("");
+  HeadlessLoad(std::move(keys));
+  SetDataFolder(dataFolder);
+  SetScreenMode(12);
+  capture = &replay.transcript;
+  SetTextWriteHook(Capture);
+  try {
+    body();
+  } catch (const RunFailure& failure) {
+    replay.outcome = {RunOutcome::Failure, failure.message, failure.message};
+  } catch (const RunBreak&) {
+    replay.outcome = {RunOutcome::Break, "", "*Break*"};
+  } catch (const RunEnded&) {
+    replay.outcome = {RunOutcome::Ended, "", ""};
+  }
   SetTextWriteHook(nullptr);
   capture = nullptr;
   replay.mode = ScreenMode();

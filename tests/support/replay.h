@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ struct Replay {
 
 // A fresh device layer, the script parsed as the runner parses it, scores.dat in `dataFolder`.
 Replay RunReplay(const std::string& script, const std::string& dataFolder = ".");
+
+// The same fresh device layer and script, then `body` alone in mode 12 instead of the whole program;
+// a failure, a break or the script's end is caught as RunProgram would (without its ending's texts).
+Replay RunWithKeys(const std::string& script, const std::string& dataFolder, const std::function<void()>& body);
 
 // A new empty folder under the system's temporary folder.
 std::string MakeTempFolder();
