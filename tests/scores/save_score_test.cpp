@@ -43,6 +43,8 @@ const SaveCase kSaveCases[] = {
     {"TextAfterClosingQuoteRedone", "\" A \" b Enter B Enter", 3, "B 3 \r\n", {"text 2,1: B 3"}},
 };
 
+void PrintTo(const SaveCase& c, std::ostream* out) { *out << c.name; }
+
 class SaveFixture : public testing::TestWithParam<SaveCase> {};
 
 TEST_P(SaveFixture, AppendsTheRecord) {
@@ -108,6 +110,8 @@ struct BreakCase {
   const char* name;
   std::string keys;
 };
+
+void PrintTo(const BreakCase& c, std::ostream* out) { *out << c.name; }
 
 class BreakFixture : public testing::TestWithParam<BreakCase> {};
 

@@ -28,6 +28,8 @@ const ListCase kListCases[] = {
     {"SpacesAfterLastLineEnd", "Ann 300 \r\n  ", {"text 2,1: Ann 300"}, "Input past end of file"},
 };
 
+void PrintTo(const ListCase& c, std::ostream* out) { *out << c.name; }
+
 class ListFixture : public testing::TestWithParam<ListCase> {};
 
 TEST_P(ListFixture, ListsTheItems) {

@@ -1,0 +1,283 @@
+// Each failure a real file system can give, with its exact message and the score file afterwards.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <grp.h>
+#include <optional>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "scores/scores.h"
+#include "tests/scores/score_files.h"
+
+namespace {
+
+constexpr const char* kAccess = "Path/File access error";
+const std::string kOld = "Old 1 \r\n";
+
+enum class Action { Ensure, Show, Clear, Save };
+
+enum class Setup {
+  MissingFolder,
+  MissingFile,
+  ReadOnlyFile,      // 0444, run as nobody
+  WriteOnlyFile,     // 0222, run as nobody
+  NoCreateRights,    // a folder nobody may not write in
+  FolderInPlace,     // scores.dat is a folder
+  ReadOnlyMedium,    // a file system mounted read-only, the file on it
+  ReadOnlyMediumNoFile,
+  NoFreeEntry,       // a file system without a free inode
+  FullMedium,        // the file ends on the last free page
+  FullMediumPartWay, // four bytes left on the last page: the record would be cut short
+  FileSizeLimit,     // RLIMIT_FSIZE four bytes past the file
+  TooManyOpenFiles,  // RLIMIT_NOFILE at the next descriptor
+};
+
+struct FaultCase {
+  const char* name;
+  Setup setup;
+  Action action;
+  const char* message;                  // "" when the action succeeds
+  std::optional<std::string> fileAfter; // nullopt: no file at all
+};
+
+// Filler for the small file systems: whole records up to `size` bytes.
+std::string RecordsOf(std::size_t size) {
+  std::string file;
+  while (file.size() + 8 <= size) file += kOld;
+  if (file.size() < size) file.insert(0, std::string(size - file.size(), 'O'));  // a longer first name
+  return file;
+}
+
+const std::string kFullPage = RecordsOf(4096);
+const std::string kAlmostFullPage = RecordsOf(4092);
+
+const FaultCase kFaultCases[] = {
+    {"MissingFolderAtStartUp", Setup::MissingFolder, Action::Ensure, "Path not found", std::nullopt},
+    {"MissingFolderList", Setup::MissingFolder, Action::Show, "Path not found", std::nullopt},
+    {"MissingFolderClear", Setup::MissingFolder, Action::Clear, "Path not found", std::nullopt},
+    {"MissingFolderSave", Setup::MissingFolder, Action::Save, "Path not found", std::nullopt},
+    {"MissingFileList", Setup::MissingFile, Action::Show, "File not found", std::nullopt},
+    {"MissingFileStartUp", Setup::MissingFile, Action::Ensure, "", ""},
+    {"MissingFileClear", Setup::MissingFile, Action::Clear, "", ""},
+    {"MissingFileSave", Setup::MissingFile, Action::Save, "", "Ann 300 \r\n"},
+    {"ReadOnlyFileStartUp", Setup::ReadOnlyFile, Action::Ensure, kAccess, kOld},
+    {"ReadOnlyFileList", Setup::ReadOnlyFile, Action::Show, "", kOld},
+    {"ReadOnlyFileClear", Setup::ReadOnlyFile, Action::Clear, kAccess, kOld},
+    {"ReadOnlyFileSave", Setup::ReadOnlyFile, Action::Save, kAccess, kOld},
+    {"WriteOnlyFileStartUp", Setup::WriteOnlyFile, Action::Ensure, kAccess, kOld},
+    {"WriteOnlyFileSave", Setup::WriteOnlyFile, Action::Save, kAccess, kOld},
+    {"WriteOnlyFileList", Setup::WriteOnlyFile, Action::Show, kAccess, kOld},
+    {"WriteOnlyFileClear", Setup::WriteOnlyFile, Action::Clear, "", ""},
+    {"NoCreateRightsStartUp", Setup::NoCreateRights, Action::Ensure, kAccess, std::nullopt},
+    {"NoCreateRightsClear", Setup::NoCreateRights, Action::Clear, kAccess, std::nullopt},
+    {"NoCreateRightsSave", Setup::NoCreateRights, Action::Save, kAccess, std::nullopt},
+    {"NoCreateRightsList", Setup::NoCreateRights, Action::Show, "File not found", std::nullopt},
+    {"FolderInPlaceStartUp", Setup::FolderInPlace, Action::Ensure, kAccess, std::nullopt},
+    {"FolderInPlaceList", Setup::FolderInPlace, Action::Show, kAccess, std::nullopt},
+    {"FolderInPlaceClear", Setup::FolderInPlace, Action::Clear, kAccess, std::nullopt},
+    {"FolderInPlaceSave", Setup::FolderInPlace, Action::Save, kAccess, std::nullopt},
+    {"ReadOnlyMediumStartUp", Setup::ReadOnlyMedium, Action::Ensure, "Permission denied", kOld},
+    {"ReadOnlyMediumList", Setup::ReadOnlyMedium, Action::Show, "", kOld},
+    {"ReadOnlyMediumClear", Setup::ReadOnlyMedium, Action::Clear, "Permission denied", kOld},
+    {"ReadOnlyMediumSave", Setup::ReadOnlyMedium, Action::Save, "Permission denied", kOld},
+    {"ReadOnlyMediumCreate", Setup::ReadOnlyMediumNoFile, Action::Ensure, "Permission denied", std::nullopt},
+    {"ReadOnlyMediumCreateClear", Setup::ReadOnlyMediumNoFile, Action::Clear, "Permission denied", std::nullopt},
+    {"NoFreeEntryStartUp", Setup::NoFreeEntry, Action::Ensure, "Too many files", std::nullopt},
+    {"NoFreeEntryClear", Setup::NoFreeEntry, Action::Clear, "Too many files", std::nullopt},
+    {"NoFreeEntrySave", Setup::NoFreeEntry, Action::Save, "Too many files", std::nullopt},
+    {"FullMediumSave", Setup::FullMedium, Action::Save, "Disk full", kFullPage},
+    {"FullMediumPartWaySave", Setup::FullMediumPartWay, Action::Save, "Disk full", kAlmostFullPage},
+    {"FileSizeLimitSave", Setup::FileSizeLimit, Action::Save, "Disk full", kOld},
+    {"TooManyOpenFilesStartUp", Setup::TooManyOpenFiles, Action::Ensure, kAccess, kOld},
+    {"TooManyOpenFilesList", Setup::TooManyOpenFiles, Action::Show, "File not found", kOld},
+    {"TooManyOpenFilesClear", Setup::TooManyOpenFiles, Action::Clear, "Too many files", kOld},
+    {"TooManyOpenFilesSave", Setup::TooManyOpenFiles, Action::Save, kAccess, kOld},
+};
+
+bool AsNobody(Setup setup) {
+  return setup == Setup::ReadOnlyFile || setup == Setup::WriteOnlyFile || setup == Setup::NoCreateRights;
+}
+
+void Act(Action action) {
+  switch (action) {
+    case Action::Ensure: EnsureScoreFile(); break;
+    case Action::Show: ShowScores(); break;
+    case Action::Clear: ClearScores(); break;
+    case Action::Save: {
+      std::int16_t score = 300;
+      SaveScore(score);
+      break;
+    }
+  }
+}
+
+// A small tmpfs over `folder`, taken away when the test ends.
+struct Mount {
+  std::string folder;
+  bool mounted = false;
+  Mount(const std::string& at, const char* options) : folder(at) {
+    mounted = mount("tmpfs", folder.c_str(), "tmpfs", 0, options) == 0;
+  }
+  void ReadOnly() { mount("tmpfs", folder.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr); }
+  ~Mount() {
+    if (mounted) umount2(folder.c_str(), MNT_DETACH);
+  }
+};
+
+// Puts a resource limit in place for one action and back afterwards.
+struct Limit {
+  int resource;
+  rlimit saved{};
+  Limit(int which, rlim_t soft) : resource(which) {
+    getrlimit(resource, &saved);
+    rlimit lowered = saved;
+    lowered.rlim_cur = soft;
+    setrlimit(resource, &lowered);
+  }
+  ~Limit() { setrlimit(resource, &saved); }
+};
+
+// The lowest descriptor number not in use: an RLIMIT_NOFILE there refuses the next open.
+rlim_t NextDescriptor() {
+  int fd = dup(0);
+  close(fd);
+  return static_cast<rlim_t>(fd);
+}
+
+std::string Outcome(const Replay& r) {
+  return r.outcome.kind == RunOutcome::Failure ? r.outcome.message : "";
+}
+
+// Runs the action in a child process that has become nobody; its outcome comes back through a pipe.
+std::string ActAsNobody(const std::string& folder, Action action) {
+  int channel[2];
+  if (pipe(channel) != 0) return "pipe failed";
+  pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    std::string message = "could not become nobody";
+    if (setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0 && setresuid(65534, 65534, 65534) == 0)
+      message = Outcome(RunWithKeys("A n n Enter", folder, [action] { Act(action); }));
+    (void)!write(channel[1], message.data(), message.size());
+    _exit(0);
+  }
+  close(channel[1]);
+  std::string message;
+  char part[256];
+  for (ssize_t got; (got = read(channel[0], part, sizeof part)) > 0;) message.append(part, static_cast<std::size_t>(got));
+  close(channel[0]);
+  waitpid(child, nullptr, 0);
+  return message;
+}
+
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
+
+class FaultFixture : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(FaultFixture, EndsWithTheMessageAndKeepsTheFile) {
+  const FaultCase& c = GetParam();
+  std::string root = MakeTempFolder();
+  chmod(root.c_str(), 0755);
+  std::string folder = root;
+  std::string file = folder + "/scores.dat";
+  std::optional<Mount> medium;
+  auto mountHere = [&](const char* options) {
+    medium.emplace(folder, options);
+    if (!medium->mounted) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+  };
+  switch (c.setup) {
+    case Setup::MissingFolder: folder = root + "/missing", file = folder + "/scores.dat"; break;
+    case Setup::MissingFile: break;
+    case Setup::ReadOnlyFile: WriteBytes(file, kOld), chmod(file.c_str(), 0444); break;
+    case Setup::WriteOnlyFile: WriteBytes(file, kOld), chmod(file.c_str(), 0222); break;
+    case Setup::NoCreateRights: break;
+    case Setup::FolderInPlace: mkdir(file.c_str(), 0755); break;
+    case Setup::ReadOnlyMedium:
+      mountHere("size=64k");
+      WriteBytes(file, kOld);
+      medium->ReadOnly();
+      break;
+    case Setup::ReadOnlyMediumNoFile:
+      mountHere("size=64k");
+      medium->ReadOnly();
+      break;
+    case Setup::NoFreeEntry: mountHere("size=64k,nr_inodes=1"); break;
+    case Setup::FullMedium:
+    case Setup::FullMediumPartWay:
+      mountHere("size=8k");
+      WriteBytes(file, c.setup == Setup::FullMedium ? kFullPage : kAlmostFullPage);
+      WriteBytes(folder + "/filler", std::string(4096, 'f'));  // the other page
+      break;
+    case Setup::FileSizeLimit:
+    case Setup::TooManyOpenFiles: WriteBytes(file, kOld); break;
+  }
+  if (testing::Test::IsSkipped()) return;
+
+  std::string message;
+  if (AsNobody(c.setup)) {
+    message = ActAsNobody(folder, c.action);
+  } else if (c.setup == Setup::FileSizeLimit) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    Replay r = RunWithKeys("A n n Enter", folder, [&] {
+      Limit limit(RLIMIT_FSIZE, kOld.size() + 4);
+      Act(c.action);
+    });
+    std::signal(SIGXFSZ, SIG_DFL);
+    message = Outcome(r);
+  } else if (c.setup == Setup::TooManyOpenFiles) {
+    Replay r = RunWithKeys("A n n Enter", folder, [&] {
+      Limit limit(RLIMIT_NOFILE, NextDescriptor());
+      Act(c.action);
+    });
+    message = Outcome(r);
+  } else {
+    message = Outcome(RunWithKeys("A n n Enter", folder, [&] { Act(c.action); }));
+  }
+  EXPECT_EQ(message, c.message);
+  if (c.setup == Setup::FolderInPlace) {
+    EXPECT_TRUE(std::filesystem::is_directory(file));
+  } else if (c.fileAfter) {
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(Hex(ReadBytes(file)), Hex(*c.fileAfter));
+  } else {
+    EXPECT_FALSE(std::filesystem::exists(file));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scores, FaultFixture, testing::ValuesIn(kFaultCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The whole runner, started as nobody: a read-only file stops it before the title.
+TEST(ScoreFileFailure, RunnerStopsAtStartUpOnAReadOnlyFile) {
+  std::string folder = MakeTempFolder();
+  chmod(folder.c_str(), 0755);
+  WriteBytes(folder + "/scores.dat", kOld);
+  chmod((folder + "/scores.dat").c_str(), 0444);
+  std::string command = "setpriv --reuid=nobody --regid=nogroup --clear-groups " VANTORISK_REPLAY " --data-dir " +
+                        folder + " --transcript x 2>&1";
+  FILE* runner = popen(command.c_str(), "r");
+  ASSERT_NE(runner, nullptr);
+  std::string output;
+  char part[4096];
+  for (std::size_t got; (got = fread(part, 1, sizeof part, runner)) > 0;) output.append(part, got);
+  pclose(runner);
+  EXPECT_NE(output.find("Path/File access error in module VANTORIS at address "), std::string::npos) << output;
+  EXPECT_NE(output.find("ended: failure: Path/File access error\n"), std::string::npos) << output;
+  EXPECT_EQ(output.find("VANTORISK II"), std::string::npos) << "no title after a failed start-up";
+  EXPECT_EQ(ReadBytes(folder + "/scores.dat"), kOld);
+}
+
+// /dev/full in the file's place: every write reports a full disk.
+TEST(ScoreFileFailure, WritesToAFullDevice) {
+  std::string folder = MakeTempFolder();
+  ASSERT_EQ(symlink("/dev/full", (folder + "/scores.dat").c_str()), 0);
+  EXPECT_EQ(Outcome(RunWithKeys("A n n Enter", folder, [] { Act(Action::Save); })), "Disk full");
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+// The text-file rules on small files: items as the reader takes them, the append position, the write buffer.
+#include <gtest/gtest.h>
+
+#include "device/failure.h"
+#include "scores/text_file.h"
+#include "tests/scores/score_files.h"
+
+namespace {
+
+struct ReadCase {
+  const char* name;
+  std::string file;
+  std::vector<std::string> items;
+  bool pastEnd = false;  // the last read fails with "Input past end of file"
+};
+
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
+
+const ReadCase kReadCases[] = {
+    {"Record", "Ann 300 \r\n", {"Ann 300"}},
+    {"QuotedKeepsCommaSpacesAndLineEnds", "\" a,b \r\n c \"  ,next\r\n", {" a,b \r\n c ", "next"}},
+    {"QuotedThenCrLf", "\"x\"  \r\ny\r\n", {"x", "y"}},
+    {"QuotedThenOtherByteStartsNextItem", "\"x\"y z\r\n", {"x", "y z"}},
+    {"QuotedUntilTheEnd", "\"open", {"open"}},
+    {"NulsDropped", std::string("a\0b,\"c\0d\"", 9), {"ab", "cd"}},
+    {"LineFeedsInsideDropped", "ab\n\ncd\r\n", {"abcd"}},
+    {"CrAfterDroppedLineFeedsDropped", "ab\n\rcd\r\ne\r\n", {"abcd", "e"}},
+    {"LeadingTabsGoTrailingTabsStay", "\t a\t \r\n", {"a\t"}},
+    {"CrWithoutLf", "a\rb\r\n", {"a", "b"}},
+    {"EmptyItemsBetweenCommas", "a,,b", {"a", "", "b"}},
+    {"EndMarkNotConsumed", "a\x1A" "b", {"a"}},
+    {"SpacesThenEndMark", "a\r\n  \x1A", {"a"}, true},
+    {"OnlySpaces", "   ", {}, true},
+};
+
+class ReadFixture : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadFixture, ReadsItems) {
+  const ReadCase& c = GetParam();
+  std::string path = MakeTempFolder() + "/scores.dat";
+  WriteBytes(path, c.file);
+  TextFile file = OpenTextFile(path, TextFileMode::Input);
+  std::vector<std::string> items;
+  std::string failure;
+  try {
+    while (!FileAtEnd(file)) items.push_back(FileReadItem(file));
+  } catch (const RunFailure& f) {
+    failure = f.message;
+  }
+  EXPECT_EQ(items, c.items);
+  EXPECT_EQ(failure, c.pastEnd ? "Input past end of file" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scores, ReadFixture, testing::ValuesIn(kReadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct AppendCase {
+  const char* name;
+  std::string before;
+  std::string after;  // once "New 1 \r\n" is appended
+};
+
+void PrintTo(const AppendCase& c, std::ostream* out) { *out << c.name; }
+
+const std::string kLong(200, 'x');
+
+const AppendCase kAppendCases[] = {
+    {"Empty", "", "New 1 \r\n"},
+    {"AtTheEnd", "Old 2 \r\n", "Old 2 \r\nNew 1 \r\n"},
+    {"OverTheEndMark", "Old 2 \r\n\x1A", "Old 2 \r\nNew 1 \r\n"},
+    // Written over the first mark and what follows it, never shortened.
+    {"OverTheFirstMarkNotShortened", "A\x1A" "0123456789ABCDEF\x1A", "ANew 1 \r\n789ABCDEF\x1A"},
+    // Only the last 128 bytes are looked at.
+    {"MarkBeforeTheLast128Ignored", "\x1A" + kLong, "\x1A" + kLong + "New 1 \r\n"},
+    {"MarkInTheLast128", kLong + "\x1A" + std::string(127, 'y'), kLong + "New 1 \r\n" + std::string(120, 'y')},
+};
+
+class AppendFixture : public testing::TestWithParam<AppendCase> {};
+
+TEST_P(AppendFixture, WritesFromTheAppendPosition) {
+  std::string path = MakeTempFolder() + "/scores.dat";
+  WriteBytes(path, GetParam().before);
+  TextFile file = OpenTextFile(path, TextFileMode::Append);
+  FileWriteText(file, "New");
+  FileWriteNumberLine(file, 1);
+  CloseTextFile(file);
+  EXPECT_EQ(Hex(ReadBytes(path)), Hex(GetParam().after));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scores, AppendFixture, testing::ValuesIn(kAppendCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TextFile, BufferReachesTheFileWhenFullAndOutputCutsAtTheFirstWriteOut) {
+  std::string path = MakeTempFolder() + "/scores.dat";
+  WriteBytes(path, std::string(1000, 'o'));
+  TextFile file = OpenTextFile(path, TextFileMode::Output);
+  EXPECT_EQ(ReadBytes(path).size(), 1000u) << "opening alone keeps the old content";
+  FileWriteText(file, std::string(511, 'n'));
+  EXPECT_EQ(ReadBytes(path).size(), 1000u) << "511 bytes wait in the buffer";
+  FileWriteText(file, "n");
+  EXPECT_EQ(ReadBytes(path), std::string(512, 'n')) << "the full buffer is written over an emptied file";
+  FileWriteText(file, "tail");
+  CloseTextFile(file);
+  EXPECT_EQ(ReadBytes(path), std::string(512, 'n') + "tail");
+}
+
+}  // namespace
