@@ -81,13 +81,21 @@ int BandTop(int row) {
   return band * screen.cellHeight;
 }
 
+// The eight pixels of each glyph row pattern: colour 15 where a bit is set, 0 elsewhere.
+struct GlyphRows {
+  std::uint8_t pixels[256][8];
+  constexpr GlyphRows() : pixels() {
+    for (int bits = 0; bits < 256; ++bits)
+      for (int x = 0; x < 8; ++x) pixels[bits][x] = (bits & (0x80 >> x)) ? 15 : 0;
+  }
+};
+constexpr GlyphRows kGlyphRows;
+
 void DrawGlyph(int row, int column, std::uint8_t code) {
   const std::uint8_t* glyph = screen.cellHeight == 16 ? kGlyphs8x16[code] : kGlyphs8x8[code];
   std::uint8_t* cell = screen.pixels + BandTop(row) * screen.width + (column - 1) * 8;
-  for (int y = 0; y < screen.cellHeight; ++y, cell += screen.width) {
-    std::uint8_t bits = glyph[y];
-    for (int x = 0; x < 8; ++x) cell[x] = (bits & (0x80 >> x)) ? 15 : 0;
-  }
+  // Whole rows of eight pixels at a time: long score lists are mostly text.
+  for (int y = 0; y < screen.cellHeight; ++y, cell += screen.width) std::memcpy(cell, kGlyphRows.pixels[glyph[y]], 8);
 }
 
 void ScrollWindow() {
