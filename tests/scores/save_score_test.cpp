@@ -1,6 +1,7 @@
 // Saving a score: the name prompt's entry rules, the record's bytes, and what the list then shows.
 #include <gtest/gtest.h>
 
+#include "device/codepage.h"
 #include "scores/scores.h"
 #include "tests/scores/score_files.h"
 
@@ -93,6 +94,32 @@ TEST(SaveScore, LongestNameAndTheBeepForOneMore) {
   Replay list = RunReplay("x 2", folder);
   EXPECT_EQ(ListedLines(list), std::vector<std::string>{"text 2,1: " + name + "-32768"});
   EXPECT_EQ(CellPixels(list, 5, 1, 21), RenderedCells(5, 1, (name + "-32768").substr(240)));
+}
+
+TEST(SaveScore, NameWithEveryTypableByte) {
+  // Every byte 32 to 254 but the comma and the quote (which would split or quote the entry), typed as
+  // the Unicode characters a modern keyboard sends; no script token gives 127 or the blank 255.
+  std::string keys = "gap:0 !", name = "!";
+  for (int c = 32; c <= 255; ++c) {
+    if (c == ',' || c == '"' || c == '!' || c == 127 || c == 255) continue;
+    name.push_back(static_cast<char>(c));
+    if (c == ' ') {
+      keys += " Space";
+    } else if (c < 128) {
+      keys += std::string(" ") + static_cast<char>(c);
+    } else {
+      char32_t u = kCp437Upper[c - 128];
+      std::string utf8;
+      if (u < 0x800) utf8 = {static_cast<char>(0xC0 | (u >> 6)), static_cast<char>(0x80 | (u & 0x3F))};
+      else utf8 = {static_cast<char>(0xE0 | (u >> 12)), static_cast<char>(0x80 | ((u >> 6) & 0x3F)), static_cast<char>(0x80 | (u & 0x3F))};
+      keys += " " + utf8;
+    }
+  }
+  std::string folder = MakeTempFolder();
+  Replay r = Save(keys + " Enter", folder, 9);
+  EXPECT_EQ(r.bells, 0);
+  EXPECT_EQ(Hex(ReadBytes(folder + "/scores.dat")), Hex(name + " 9 \r\n"));
+  EXPECT_EQ(ListedLines(RunReplay("x 2", folder)), std::vector<std::string>{"text 2,1: " + name + " 9"});
 }
 
 TEST(SaveScore, BackspaceCrossesTheRowWrap) {

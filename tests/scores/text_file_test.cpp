@@ -7,6 +7,12 @@
 
 namespace {
 
+std::string EveryByte(int first, int last) {
+  std::string bytes;
+  for (int c = first; c <= last; ++c) bytes.push_back(static_cast<char>(c));
+  return bytes;
+}
+
 struct ReadCase {
   const char* name;
   std::string file;
@@ -31,6 +37,8 @@ const ReadCase kReadCases[] = {
     {"EndMarkNotConsumed", "a\x1A" "b", {"a"}},
     {"SpacesThenEndMark", "a\r\n  \x1A", {"a"}, true},
     {"OnlySpaces", "   ", {}, true},
+    {"EveryByteBeforeTheMark", EveryByte(0, 0xFF), {EveryByte(1, 9) + "\x0B\x0C", EveryByte(0x0E, 0x19)}},
+    {"EveryByteAfterTheMark", EveryByte(0x1B, 0xFF), {EveryByte(0x1B, 0x2B), EveryByte(0x2D, 0xFF)}},
 };
 
 class ReadFixture : public testing::TestWithParam<ReadCase> {};
