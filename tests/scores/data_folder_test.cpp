@@ -1,0 +1,53 @@
+// Where the game keeps scores.dat: the environment's choice, or the player's data folder made on first use.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "scores/scores.h"
+#include "tests/support/replay.h"
+
+namespace {
+
+struct FolderCase {
+  const char* name;
+  std::optional<std::string> dataDir, xdgDataHome;  // relative to a fresh HOME; nullopt: unset
+  std::string folder;                               // relative to that HOME
+  bool made;
+};
+
+void PrintTo(const FolderCase& c, std::ostream* out) { *out << c.name; }
+
+const FolderCase kFolderCases[] = {
+    {"ChosenFolderUsedAsItIs", "chosen", "xdg", "chosen", false},
+    {"DataHome", std::nullopt, "xdg", "xdg/vantorisk", true},
+    {"EmptyDataHomeCountsAsUnset", std::nullopt, "", ".local/share/vantorisk", true},
+    {"HomeFolder", std::nullopt, std::nullopt, ".local/share/vantorisk", true},
+};
+
+class FolderFixture : public testing::TestWithParam<FolderCase> {};
+
+void SetOrUnset(const char* variable, const std::optional<std::string>& value, const std::string& home) {
+  if (!value) unsetenv(variable);
+  else setenv(variable, value->empty() ? "" : (home + "/" + *value).c_str(), 1);
+}
+
+TEST_P(FolderFixture, PicksTheFolder) {
+  const FolderCase& c = GetParam();
+  std::string home = MakeTempFolder();
+  setenv("HOME", home.c_str(), 1);
+  SetOrUnset("VANTORISK_DATA_DIR", c.dataDir, home);
+  SetOrUnset("XDG_DATA_HOME", c.xdgDataHome, home);
+  UseDefaultDataFolder();
+  unsetenv("VANTORISK_DATA_DIR");
+  unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(DataFolder(), home + "/" + c.folder);
+  EXPECT_EQ(ScoreFilePath(), home + "/" + c.folder + "/scores.dat");
+  EXPECT_EQ(std::filesystem::is_directory(DataFolder()), c.made);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scores, FolderFixture, testing::ValuesIn(kFolderCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
