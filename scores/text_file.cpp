@@ -32,6 +32,10 @@ struct FailureRow {
 
 constexpr const char* kAccess = "Path/File access error";
 
+// Also what is left over among the failures to open.
+constexpr FailureRow kOtherOpen = {"any other failure to open", {EMFILE, ENFILE, ENOMEM}, kOpen | kCreate, kAccess,
+                                   "File not found", "Too many files"};
+
 // Searched from the top; the first row that names the error at this step and gives this mode a message wins.
 constexpr FailureRow kFailureTable[] = {
     {"the file does not exist", {ENOENT}, kOpen, nullptr, "File not found", nullptr},
@@ -43,8 +47,7 @@ constexpr FailureRow kFailureTable[] = {
     {"no free entry to create the file", {ENOSPC, EDQUOT, EMLINK}, kCreate, "Too many files", nullptr,
      "Too many files"},
     {"creating refused", {EACCES, EPERM, EISDIR}, kCreate, kAccess, nullptr, kAccess},
-    {"any other failure to open", {EMFILE, ENFILE, ENOMEM}, kOpen | kCreate, kAccess, "File not found",
-     "Too many files"},
+    kOtherOpen,
     {"the medium is write-protected", {EROFS}, kOpen | kCreate | kWrite, "Permission denied", nullptr,
      "Permission denied"},
     {"the drive is not ready", {ENOMEDIUM}, kAnyStep, "Disk not ready", "Disk not ready", "Disk not ready"},
@@ -58,8 +61,7 @@ constexpr FailureRow kFailureTable[] = {
     {"fewer bytes written than given", {ENOSPC, EDQUOT, EFBIG}, kWrite, "Disk full", nullptr, "Disk full"},
 };
 
-// What is left: the other failures to open, and a refused read or write.
-constexpr FailureRow kOtherOpen = kFailureTable[6];
+// What is left over among reads and writes.
 constexpr FailureRow kOtherReadWrite = {"a refused read or write", {}, kRead | kWrite, kAccess, kAccess, kAccess};
 
 const char* Column(const FailureRow& row, TextFileMode mode) {
