@@ -62,8 +62,8 @@ TEST(ConcurrentSave, TwoProcessesSavingAtOnceKeepEveryRecord) {
   EXPECT_EQ(next[1], kGames + 1);
 }
 
-// Two runners playing a game each and saving at the same moment; needs the game's Escape.
-TEST(ConcurrentSave, DISABLED_TwoRunnersSaveBothRecords) {
+// Two runners playing a game each and saving at the same moment.
+TEST(ConcurrentSave, TwoRunnersSaveBothRecords) {
   std::string folder = MakeTempFolder();
   std::string command = std::string(VANTORISK_REPLAY) + " --data-dir " + folder + " x 1 wait:10 Esc ";
   FILE* first = popen((command + "A n n Enter >/dev/null").c_str(), "r");

@@ -3,6 +3,7 @@
 
 #include "device/codepage.h"
 #include "scores/scores.h"
+#include "tests/game/random_model.h"
 #include "tests/scores/score_files.h"
 
 namespace {
@@ -156,19 +157,42 @@ INSTANTIATE_TEST_SUITE_P(Scores, BreakFixture,
                                          BreakCase{"CtrlBreakPendingBefore", "gap:0 Ctrl+Break A Enter"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Whole games through the menu: they need the game, which ends with SaveScore on Escape.
-TEST(SaveScore, DISABLED_EscapeOnTheFirstTurnSavesScoreZero) {
+// Whole games through the menu, ended by Escape or by the last life.
+TEST(SaveScore, EscapeOnTheFirstTurnSavesScoreZero) {
   std::string folder = MakeTempFolder();
   Replay r = RunReplay("x 1 wait:10 Esc A n n Enter 2", folder);
   EXPECT_EQ(Hex(ReadBytes(folder + "/scores.dat")), Hex("Ann 0 \r\n"));
   EXPECT_TRUE(r.Shows("text 2,1: Ann 0"));
 }
 
-TEST(SaveScore, DISABLED_EscapeThenEmptyName) {
+TEST(SaveScore, EscapeThenEmptyName) {
   std::string folder = MakeTempFolder();
   Replay r = RunReplay("x 1 wait:10 Esc Enter 2", folder);
   EXPECT_EQ(Hex(ReadBytes(folder + "/scores.dat")), Hex(" 0 \r\n"));
   EXPECT_TRUE(r.Shows("text 2,1: 0"));
+}
+
+// Ten bombs in a row, each board walked left along row 2 into its bomb.
+std::string TenBombs() {
+  std::string keys = "x 1";
+  std::uint32_t state = StateAtFirstGame();
+  for (int board = 0; board < 10; ++board) {
+    ExpectedDeal deal = Foresee(state);
+    int lefts = 14 - deal.board.bombColumn[2];
+    for (int i = 0; i < lefts; ++i) keys += " Left";
+    state = Advance(deal.after, 3000 * (1 + lefts));  // each turn's 1000 points draw three values each
+  }
+  return keys;
+}
+
+TEST(SaveScore, LastLifeThenTheName) {
+  std::string folder = MakeTempFolder();
+  // Z dismisses the tenth bomb and, with no board to play, stays queued; o dismisses "You lose!!!".
+  // Both reach the prompt ahead of the keys typed there.
+  Replay r = RunReplay(TenBombs() + " Z o e Enter 2", folder);
+  EXPECT_TRUE(r.Shows("text 1,1: You lose!!!"));
+  EXPECT_EQ(Hex(ReadBytes(folder + "/scores.dat")), Hex("Zoe 0 \r\n"));
+  EXPECT_TRUE(r.Shows("text 2,1: Zoe 0"));
 }
 
 }  // namespace
