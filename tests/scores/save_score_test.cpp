@@ -172,6 +172,15 @@ TEST(SaveScore, EscapeThenEmptyName) {
   EXPECT_TRUE(r.Shows("text 2,1: 0"));
 }
 
+TEST(SaveScore, CtrlCAtThePromptIsTheBreakEnding) {
+  std::string folder = MakeTempFolder();
+  WriteBytes(folder + "/scores.dat", "Old 1 \r\n");
+  Replay r = RunReplay("x 1 wait:10 Esc A n Ctrl+C", folder);
+  EXPECT_EQ(r.outcome.kind, RunOutcome::Break);
+  EXPECT_TRUE(r.Shows("text 1,21: *Break*"));
+  EXPECT_EQ(ReadBytes(folder + "/scores.dat"), "Old 1 \r\n");
+}
+
 // Ten bombs in a row, each board walked left along row 2 into its bomb.
 std::string TenBombs() {
   std::string keys = "x 1";
