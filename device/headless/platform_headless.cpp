@@ -17,6 +17,8 @@ struct Headless {
   std::string framesFolder;
   int frames = 0;
   int bells = 0;
+  // The end of the last timed wait that moved the clock: a call with the same end carries that wait on.
+  double deadline = -std::numeric_limits<double>::infinity();
 };
 
 Headless headless;
@@ -46,15 +48,19 @@ double PlatformNow() { return headless.now; }
 void PlatformPumpEvents(double waitUntil) {
   if (waitUntil > headless.now) {
     const KeyScript& script = headless.script;
+    bool underWay = waitUntil == headless.deadline && waitUntil != std::numeric_limits<double>::infinity();
+    headless.deadline = waitUntil;
     if (headless.next < script.events.size()) {
       headless.now = std::max(headless.now, std::min(waitUntil, script.events[headless.next].time));
-    } else if (waitUntil == std::numeric_limits<double>::infinity() || headless.now > script.end) {
-      // The script is used up: a wait for a key, or any wait begun after the last moment, ends the run.
-      headless.now = std::max(headless.now, script.end);
-      throw RunEnded{};
+    } else if (headless.now < script.end) {
+      // A trailing wait: the clock runs on to the script's last moment.
+      headless.now = std::min(waitUntil, script.end);
+    } else if (underWay) {
+      // The wait that was under way when the script ran out still runs to its end.
+      headless.now = waitUntil;
     } else {
-      // A timed wait that was under way when the script ran out still runs to its end.
-      headless.now = headless.now < script.end ? std::min(waitUntil, script.end) : waitUntil;
+      // The script is used up: the next wait of any kind ends the run.
+      throw RunEnded{};
     }
   }
   Deliver();
