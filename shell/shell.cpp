@@ -28,7 +28,7 @@ void ShowTitle() {
   PrintLine("VANTORISK II");
   for (int i = 0; i < 5; ++i) PrintLine("");
   PrintLine("              Version 1.0 ");
-  PrintLine("   A game by the Vantorisk II team");
+  PrintLine("   A game made by the Vantorisk team");
   PrintLine("              08\\04\\2002");
 }
 
@@ -97,6 +97,13 @@ RunOutcome RunProgram() {
   menuChoice = KeyCode{};
   try {
     PlatformStart();
+  } catch (const RunFailure& failure) {
+    // The device layer could not start: its message alone on a line, no report and no prompt.
+    outcome = {RunOutcome::Failure, failure.message, failure.message, true};
+    PrintLine(failure.message);
+    return outcome;
+  }
+  try {
     EnsureScoreFile();
     ShowTitle();
     AnimateTitle();
