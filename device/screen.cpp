@@ -205,12 +205,18 @@ void DrawCircle(int cx, int cy, int radius, int colour, std::source_location whe
   Flatten();
   colour &= 15;
   // Mode 7's pixels are taller than wide, so vertical offsets shrink to keep the circle round.
-  auto vertical = [](int v) { return screen.mode == 7 ? (213 * v + 128) / 256 : v; };
+  // Each signed offset is scaled with a true floor, so -v need not mirror v.
+  bool squeeze = screen.mode == 7;
+  auto vertical = [squeeze](int v) {
+    if (!squeeze) return v;
+    int scaled = 213 * v + 128;
+    return scaled >= 0 ? scaled / 256 : -((255 - scaled) / 256);
+  };
   int x = 0, y = radius, d = 1 - radius;
   for (;;) {
-    int vy = vertical(y), vx = vertical(x);
-    Put(cx + x, cy + vy, colour), Put(cx - x, cy + vy, colour), Put(cx + x, cy - vy, colour), Put(cx - x, cy - vy, colour);
-    Put(cx + y, cy + vx, colour), Put(cx - y, cy + vx, colour), Put(cx + y, cy - vx, colour), Put(cx - y, cy - vx, colour);
+    int down = vertical(y), up = vertical(-y), xDown = vertical(x), xUp = vertical(-x);
+    Put(cx + x, cy + down, colour), Put(cx - x, cy + down, colour), Put(cx + x, cy + up, colour), Put(cx - x, cy + up, colour);
+    Put(cx + y, cy + xDown, colour), Put(cx - y, cy + xDown, colour), Put(cx + y, cy + xUp, colour), Put(cx - y, cy + xUp, colour);
     if (x >= y) break;
     if (d >= 0) d += 2 - 2 * y, --y;
     d += 2 * x + 3, ++x;
