@@ -1,5 +1,6 @@
 // vantorisk-replay: runs the whole program headless from a key script and shows what it drew.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -67,6 +68,10 @@ int main(int argc, char** argv) {
   KeyScript script;
   std::string error;
   if (!ParseKeyScript(tokens, script, error)) return Refuse(error);
+
+  std::error_code made;
+  if (!frames.empty() && (std::filesystem::create_directories(frames, made), made))
+    return Refuse("cannot make the frames folder '" + frames + "': " + made.message());
 
   SetDataFolder(dataFolder);
   HeadlessSetFramesFolder(frames);
