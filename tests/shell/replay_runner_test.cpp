@@ -1,0 +1,188 @@
+// The vantorisk-replay process: its flags, its output and the images it writes.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/replay.h"
+
+namespace {
+
+struct RunnerResult {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// Runs the built runner in `folder` with these arguments (already quoted for the shell).
+RunnerResult RunRunner(const std::string& folder, const std::string& arguments) {
+  std::string command = "cd '" + folder + "' && '" VANTORISK_REPLAY "' " + arguments + " >out.txt 2>err.txt </dev/null";
+  RunnerResult run;
+  int raw = std::system(command.c_str());
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  run.out = ReadAll(folder + "/out.txt");
+  run.err = ReadAll(folder + "/err.txt");
+  return run;
+}
+
+struct Png {
+  int width = 0, height = 0;
+  std::vector<png_color> palette;
+  std::vector<std::uint8_t> indexes;
+  std::uint8_t At(int x, int y) const { return indexes[y * width + x]; }
+};
+
+Png ReadPng(const std::string& path) {
+  Png result;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    ADD_FAILURE() << path << ": " << image.message;
+    return result;
+  }
+  image.format = PNG_FORMAT_RGB_COLORMAP;
+  result.width = static_cast<int>(image.width);
+  result.height = static_cast<int>(image.height);
+  result.indexes.resize(PNG_IMAGE_SIZE(image));
+  std::vector<png_color> colours(256);
+  if (!png_image_finish_read(&image, nullptr, result.indexes.data(), 0, colours.data())) {
+    ADD_FAILURE() << path << ": " << image.message;
+    return result;
+  }
+  colours.resize(image.colormap_entries);
+  result.palette = colours;
+  return result;
+}
+
+const std::uint8_t kColours[16][3] = {
+    {0, 0, 0},     {0, 0, 170},     {0, 170, 0},   {0, 170, 170}, {170, 0, 0},     {170, 0, 170},
+    {170, 85, 0},  {170, 170, 170}, {85, 85, 85},  {85, 85, 255}, {85, 255, 85},   {85, 255, 255},
+    {255, 85, 85}, {255, 85, 255},  {255, 255, 85}, {255, 255, 255},
+};
+
+// The colour number a pixel shows, through the file's own palette.
+int ColourAt(const Png& png, int x, int y) {
+  png_color c = png.palette[png.At(x, y)];
+  for (int i = 0; i < 16; ++i)
+    if (c.red == kColours[i][0] && c.green == kColours[i][1] && c.blue == kColours[i][2]) return i;
+  return -1;
+}
+
+class Runner : public ::testing::Test {
+ protected:
+  std::string folder = MakeTempFolder();
+  void TearDown() override { std::filesystem::remove_all(folder); }
+};
+
+TEST_F(Runner, RefusesWhatItDoesNotKnowAndRunsNothing) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"x Bogus 4", "Bogus"},         {"--bogus x 4", "--bogus"},      {"'x F13'", "F13"},
+      {"wait:soon", "wait:soon"},     {"--screenshot", "--screenshot"}, {"--keys-file missing.txt", "missing.txt"},
+  };
+  for (auto [arguments, named] : cases) {
+    SCOPED_TRACE(arguments);
+    RunnerResult run = RunRunner(folder, arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find(named), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+TEST_F(Runner, TranscriptOfAWholeRun) {
+  RunnerResult run = RunRunner(folder, "--transcript x 4");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out,
+            "text 15,15: VANTORISK II\n"
+            "text 21,1:               Version 1.0 \n"
+            "text 22,1:    A game made by the Vantorisk team\n"
+            "text 23,1:               08\\04\\2002\n"
+            "text 12,37: MENU\n"
+            "text 14,35: 1 START\n"
+            "text 15,35: 2 SCORES\n"
+            "text 16,35: 3 CLEAR SCORES\n"
+            "text 17,35: 4 QUIT\n"
+            "text 1,1: Thank you for playing my game!!!\n"
+            "text 2,1:  A game by the Vantorisk II team\n"
+            "ended: farewell\n");
+}
+
+TEST_F(Runner, EndingLines) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"x", "ended: waiting for a key\n"},
+      {"", "ended: waiting for a key\n"},
+      {"Ctrl+Break", "ended: break\n"},
+      {"Ctrl+Break x", "ended: break\n"},
+      {"'x a' 4", "ended: farewell\n"},
+  };
+  for (auto [arguments, out] : cases) {
+    SCOPED_TRACE(arguments);
+    RunnerResult run = RunRunner(folder, arguments);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, out);
+  }
+}
+
+TEST_F(Runner, ScreenshotsAtTheScreensOwnSizeInThePaletteColours) {
+  RunnerResult menu = RunRunner(folder, "--screenshot menu.png x");
+  ASSERT_EQ(menu.status, 0) << menu.err;
+  Png png = ReadPng(folder + "/menu.png");
+  ASSERT_EQ(png.width, 640);
+  ASSERT_EQ(png.height, 480);
+  ASSERT_EQ(png.palette.size(), 16u);
+  for (int i = 0; i < 16; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(png.palette[i].red, kColours[i][0]);
+    EXPECT_EQ(png.palette[i].green, kColours[i][1]);
+    EXPECT_EQ(png.palette[i].blue, kColours[i][2]);
+  }
+  EXPECT_EQ(ColourAt(png, 19, 466), 13);
+  EXPECT_EQ(ColourAt(png, 525, 359), 8);
+
+  RunnerResult title = RunRunner(folder, "--screenshot title.png");
+  ASSERT_EQ(title.status, 0) << title.err;
+  png = ReadPng(folder + "/title.png");
+  ASSERT_EQ(png.width, 320);
+  ASSERT_EQ(png.height, 200);
+  EXPECT_EQ(ColourAt(png, 226, 107), 9);
+  EXPECT_EQ(ColourAt(png, 0, 0), 0);
+}
+
+TEST_F(Runner, FramesAndKeysFile) {
+  std::ofstream(folder + "/keys.txt") << "wait:0.2\nx\n  4\n";
+  RunnerResult run = RunRunner(folder, "--frames shots --keys-file keys.txt");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "ended: farewell\n");
+  // The same script in process presents the same number of frames.
+  Replay r = RunReplay("wait:0.2 x 4");
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder + "/shots")) {
+    (void)entry;
+    ++files;
+  }
+  EXPECT_EQ(files, r.frames);
+  ASSERT_GT(files, 2);
+  Png first = ReadPng(folder + "/shots/00000.png");
+  EXPECT_EQ(first.width, 320);
+  Png last = ReadPng(folder + "/shots/" + [&] {
+    char name[16];
+    std::snprintf(name, sizeof name, "%05d.png", files - 1);
+    return std::string(name);
+  }());
+  EXPECT_EQ(last.width, 640);
+  EXPECT_EQ(ColourAt(last, 19, 466), 13);
+}
+
+}  // namespace
