@@ -2,6 +2,7 @@
 #include "device/screen.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -91,6 +92,20 @@ struct GlyphRows {
 };
 constexpr GlyphRows kGlyphRows;
 
+// Each image plane byte as eight bytes of 1 or 0 in memory order, leftmost pixel first.
+struct PlaneBits {
+  std::uint64_t pixels[256];
+  constexpr PlaneBits() : pixels() {
+    for (int bits = 0; bits < 256; ++bits) {
+      std::uint64_t row = 0;
+      for (int x = 0; x < 8; ++x)
+        if (bits & (0x80 >> x)) row |= std::uint64_t{1} << (8 * (std::endian::native == std::endian::little ? x : 7 - x));
+      pixels[bits] = row;
+    }
+  }
+};
+constexpr PlaneBits kPlaneBits;
+
 void DrawGlyph(int row, int column, std::uint8_t code) {
   const std::uint8_t* glyph = screen.cellHeight == 16 ? kGlyphs8x16[code] : kGlyphs8x8[code];
   std::uint8_t* cell = screen.pixels + BandTop(row) * screen.width + (column - 1) * 8;
@@ -160,24 +175,35 @@ void PlotPoint(float x, float y, int colour) {
 
 void DrawLine(int x1, int y1, int x2, int y2, int colour) {
   Flatten();
-  colour &= 15;
+  screen.changed = true;
+  const auto value = static_cast<std::uint8_t>(colour & 15);
   if (x1 > x2) std::swap(x1, x2), std::swap(y1, y2);
+  const int w = screen.width, h = screen.height;
+  if (y1 == y2) {
+    if (y1 < 0 || y1 >= h) return;
+    int left = std::max(x1, 0), right = std::min(x2, w - 1);
+    if (left <= right) std::memset(screen.pixels + y1 * w + left, value, static_cast<std::size_t>(right - left + 1));
+    return;
+  }
   int dx = x2 - x1;
   int dy = y2 - y1;
   int step = dy < 0 ? -1 : 1;
   int ady = dy * step;
   int longer = std::max(dx, ady);
   int shorter = std::min(dx, ady);
-  if (longer == 0) {
-    Put(x1, y1, colour);
-  } else {
-    for (int n = 0; n <= longer; ++n) {
-      int offset = (4 * n * shorter + 3 * longer) / (4 * longer);
-      if (dx >= ady) Put(x1 + n, y1 + step * offset, colour);
-      else Put(x1 + offset, y1 + step * n, colour);
-    }
+  // The offset floor((4n * shorter + 3 * longer) / (4 * longer)), kept as a quotient and a remainder:
+  // each step adds 4 * shorter <= 4 * longer, so the quotient grows by at most one.
+  const int denominator = 4 * longer, increment = 4 * shorter;
+  int offset = 0, remainder = 3 * longer;
+  bool inside = x1 >= 0 && x2 < w && std::min(y1, y2) >= 0 && std::max(y1, y2) < h;
+  int x = x1, y = y1;
+  for (int n = 0; n <= longer; ++n) {
+    int px = dx >= ady ? x + n : x + offset;
+    int py = dx >= ady ? y + step * offset : y + step * n;
+    if (inside || (px >= 0 && py >= 0 && px < w && py < h)) screen.pixels[py * w + px] = value;
+    remainder += increment;
+    if (remainder >= denominator) remainder -= denominator, ++offset;
   }
-  screen.changed = true;
 }
 
 void DrawBox(int x1, int y1, int x2, int y2, int colour) {
@@ -285,11 +311,23 @@ void PutImageXor(float x, float y, const ImageStore& image, std::source_location
   for (int row = 0; row < h; ++row) {
     std::uint8_t* target = screen.pixels + (top + row) * screen.width + left;
     const std::uint8_t* planes = bytes + 4 + 4 * rowBytes * row;
-    for (int col = 0; col < w; ++col) {
-      int byte = col / 8, bit = 7 - col % 8;
-      int colour = ((planes[byte] >> bit) & 1) | ((planes[rowBytes + byte] >> bit) & 1) << 1 |
-                   ((planes[2 * rowBytes + byte] >> bit) & 1) << 2 | ((planes[3 * rowBytes + byte] >> bit) & 1) << 3;
-      target[col] ^= static_cast<std::uint8_t>(colour);
+    for (int byte = 0; byte < rowBytes; ++byte) {
+      // Eight pixels at once: each plane's bits spread to one bit of eight colour bytes.
+      std::uint64_t colours = kPlaneBits.pixels[planes[byte]] | kPlaneBits.pixels[planes[rowBytes + byte]] << 1 |
+                              kPlaneBits.pixels[planes[2 * rowBytes + byte]] << 2 |
+                              kPlaneBits.pixels[planes[3 * rowBytes + byte]] << 3;
+      int count = std::min(8, w - 8 * byte);
+      std::uint8_t* at = target + 8 * byte;
+      if (count == 8) {
+        std::uint64_t screenBytes;
+        std::memcpy(&screenBytes, at, 8);
+        screenBytes ^= colours;
+        std::memcpy(at, &screenBytes, 8);
+      } else {
+        std::uint8_t spread[8];
+        std::memcpy(spread, &colours, 8);
+        for (int i = 0; i < count; ++i) at[i] ^= spread[i];
+      }
     }
   }
   screen.changed = true;
@@ -320,12 +358,36 @@ std::string FormatNumber(std::int16_t n) {
 }
 
 void DrawStarField(int count, int xRange, int yRange) {
-  for (int i = 0; i < count; ++i) {
-    int x = PickRandom(xRange) + 1;
-    int y = PickRandom(yRange) + 1;
-    int colour = PickRandom(15) + 1;
-    PlotPoint(static_cast<float>(x), static_cast<float>(y), colour);
+  if (xRange < 0 || yRange < 0 || xRange > (1 << 20) || yRange > (1 << 20)) {
+    for (int i = 0; i < count; ++i) {
+      int x = PickRandom(xRange) + 1;
+      int y = PickRandom(yRange) + 1;
+      int colour = PickRandom(15) + 1;
+      PlotPoint(static_cast<float>(x), static_cast<float>(y), colour);
+    }
+    return;
   }
+  // The three draws of a point come straight from the state before it (one, two and three steps
+  // ahead), and floor(state / 2^24 * range) is exactly (state * range) >> 24 for these ranges.
+  constexpr std::uint32_t a1 = 16598013u, c1 = 12820163u;
+  constexpr std::uint32_t a2 = a1 * a1, c2 = a1 * c1 + c1;
+  constexpr std::uint32_t a3 = a2 * a1, c3 = a1 * c2 + c1;
+  Flatten();
+  const int w = screen.width, h = screen.height;
+  const auto xr = static_cast<std::uint64_t>(xRange), yr = static_cast<std::uint64_t>(yRange);
+  std::uint32_t state = RandomState();
+  for (int i = 0; i < count; ++i) {
+    std::uint32_t s1 = (a1 * state + c1) & 0xFFFFFFu;
+    std::uint32_t s2 = (a2 * state + c2) & 0xFFFFFFu;
+    std::uint32_t s3 = (a3 * state + c3) & 0xFFFFFFu;
+    int x = static_cast<int>((s1 * xr) >> 24) + 1;
+    int y = static_cast<int>((s2 * yr) >> 24) + 1;
+    auto colour = static_cast<std::uint8_t>(((std::uint64_t{s3} * 15) >> 24) + 1);
+    if (x < w && y < h) screen.pixels[y * w + x] = colour;
+    state = s3;
+  }
+  SetRandomState(state);
+  screen.changed = true;
 }
 
 void PresentIfChanged() {

@@ -422,6 +422,36 @@ TEST_P(Scroll, AWholeWindowOfLinesKeepsOnlyTheLastOnes) {
 INSTANTIATE_TEST_SUITE_P(Screen, Scroll, ::testing::Values(ScrollCase{12, 30}, ScrollCase{7, 25}),
                          [](const auto& info) { return "Mode" + std::to_string(info.param.mode); });
 
+struct StarCase {
+  int mode, xRange, yRange;
+  std::uint32_t state;
+};
+
+class StarField : public Screen, public ::testing::WithParamInterface<StarCase> {};
+
+TEST_P(StarField, EqualsPointByPointDrawing) {
+  const StarCase c = GetParam();
+  SetScreenMode(c.mode);
+  SetRandomState(c.state);
+  for (int i = 0; i < 3000; ++i) {
+    int x = PickRandom(c.xRange) + 1;
+    int y = PickRandom(c.yRange) + 1;
+    PlotPoint(static_cast<float>(x), static_cast<float>(y), PickRandom(15) + 1);
+  }
+  auto expected = Snapshot();
+  std::uint32_t after = RandomState();
+  ClearScreen();
+  SetRandomState(c.state);
+  DrawStarField(3000, c.xRange, c.yRange);
+  EXPECT_EQ(RandomState(), after);
+  EXPECT_EQ(Snapshot(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screen, StarField,
+                         ::testing::Values(StarCase{7, 319, 199, 327680}, StarCase{12, 639, 479, 11837123},
+                                           StarCase{12, 639, 479, 0xFFFFFF}, StarCase{12, 1000, 900, 12345},
+                                           StarCase{7, 1, 1, 0}, StarCase{12, 0, 0, 77}));
+
 TEST(NumberFormat, SignDigitsAndOneSpace) {
   const std::pair<std::int16_t, const char*> cases[] = {
       {0, " 0 "}, {100, " 100 "}, {-5, "-5 "}, {32767, " 32767 "}, {-32768, "-32768 "}, {7, " 7 "},
