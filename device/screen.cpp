@@ -196,13 +196,21 @@ void DrawLine(int x1, int y1, int x2, int y2, int colour) {
   const int denominator = 4 * longer, increment = 4 * shorter;
   int offset = 0, remainder = 3 * longer;
   bool inside = x1 >= 0 && x2 < w && std::min(y1, y2) >= 0 && std::max(y1, y2) < h;
-  int x = x1, y = y1;
-  for (int n = 0; n <= longer; ++n) {
-    int px = dx >= ady ? x + n : x + offset;
-    int py = dx >= ady ? y + step * offset : y + step * n;
+  auto plot = [&](int px, int py) {
     if (inside || (px >= 0 && py >= 0 && px < w && py < h)) screen.pixels[py * w + px] = value;
-    remainder += increment;
-    if (remainder >= denominator) remainder -= denominator, ++offset;
+  };
+  if (dx >= ady) {
+    for (int n = 0; n <= longer; ++n) {
+      plot(x1 + n, y1 + step * offset);
+      remainder += increment;
+      if (remainder >= denominator) remainder -= denominator, ++offset;
+    }
+  } else {
+    for (int n = 0; n <= longer; ++n) {
+      plot(x1 + offset, y1 + step * n);
+      remainder += increment;
+      if (remainder >= denominator) remainder -= denominator, ++offset;
+    }
   }
 }
 
@@ -358,7 +366,7 @@ std::string FormatNumber(std::int16_t n) {
 }
 
 void DrawStarField(int count, int xRange, int yRange) {
-  if (xRange < 0 || yRange < 0 || xRange > (1 << 20) || yRange > (1 << 20)) {
+  if (xRange < 0 || yRange < 0 || xRange >= (1 << 20) || yRange >= (1 << 20)) {
     for (int i = 0; i < count; ++i) {
       int x = PickRandom(xRange) + 1;
       int y = PickRandom(yRange) + 1;
@@ -375,17 +383,19 @@ void DrawStarField(int count, int xRange, int yRange) {
   Flatten();
   const int w = screen.width, h = screen.height;
   const auto xr = static_cast<std::uint64_t>(xRange), yr = static_cast<std::uint64_t>(yRange);
+  // The state runs on unmasked: arithmetic mod 2^32 agrees with mod 2^24 in the low 24 bits.
   std::uint32_t state = RandomState();
   for (int i = 0; i < count; ++i) {
     std::uint32_t s1 = (a1 * state + c1) & 0xFFFFFFu;
     std::uint32_t s2 = (a2 * state + c2) & 0xFFFFFFu;
-    std::uint32_t s3 = (a3 * state + c3) & 0xFFFFFFu;
+    state = a3 * state + c3;
+    std::uint32_t s3 = state & 0xFFFFFFu;
     int x = static_cast<int>((s1 * xr) >> 24) + 1;
     int y = static_cast<int>((s2 * yr) >> 24) + 1;
     auto colour = static_cast<std::uint8_t>(((std::uint64_t{s3} * 15) >> 24) + 1);
     if (x < w && y < h) screen.pixels[y * w + x] = colour;
-    state = s3;
   }
+  state &= 0xFFFFFFu;
   SetRandomState(state);
   screen.changed = true;
 }
