@@ -99,7 +99,8 @@ void Beep() {
 }
 
 float NextRandom() {
-  input.randomState = static_cast<std::uint32_t>((std::uint64_t{input.randomState} * 16598013u + 12820163u) & 0xFFFFFFu);
+  input.randomState =
+      static_cast<std::uint32_t>((std::uint64_t{input.randomState} * 16598013u + 12820163u) & 0xFFFFFFu);
   return static_cast<float>(input.randomState) / 16777216.0f;
 }
 

@@ -13,8 +13,8 @@
 #include "device/platform.h"
 
 const std::uint8_t kPalette[16][3] = {
-    {0, 0, 0},     {0, 0, 170},     {0, 170, 0},    {0, 170, 170},   {170, 0, 0},     {170, 0, 170},
-    {170, 85, 0},  {170, 170, 170}, {85, 85, 85},   {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
+    {0, 0, 0},     {0, 0, 170},     {0, 170, 0},    {0, 170, 170},   {170, 0, 0},   {170, 0, 170},
+    {170, 85, 0},  {170, 170, 170}, {85, 85, 85},   {85, 85, 255},   {85, 255, 85}, {85, 255, 255},
     {255, 85, 85}, {255, 85, 255},  {255, 255, 85}, {255, 255, 255},
 };
 
@@ -99,7 +99,8 @@ struct PlaneBits {
     for (int bits = 0; bits < 256; ++bits) {
       std::uint64_t row = 0;
       for (int x = 0; x < 8; ++x)
-        if (bits & (0x80 >> x)) row |= std::uint64_t{1} << (8 * (std::endian::native == std::endian::little ? x : 7 - x));
+        if (bits & (0x80 >> x))
+          row |= std::uint64_t{1} << (8 * (std::endian::native == std::endian::little ? x : 7 - x));
       pixels[bits] = row;
     }
   }
@@ -168,9 +169,11 @@ void ClearScreen() {
 
 void PlotPoint(float x, float y, int colour) {
   Flatten();
+  screen.changed = true;
+  // Far off the screen (or not a number): nothing, and no overflow on the way to int.
+  if (!(std::fabs(x) < 1e6f && std::fabs(y) < 1e6f)) return;
   // nearbyint rounds halves to even under the default rounding mode.
   Put(static_cast<int>(std::nearbyint(x)), static_cast<int>(std::nearbyint(y)), colour & 15);
-  screen.changed = true;
 }
 
 void DrawLine(int x1, int y1, int x2, int y2, int colour) {
@@ -249,8 +252,10 @@ void DrawCircle(int cx, int cy, int radius, int colour, std::source_location whe
   int x = 0, y = radius, d = 1 - radius;
   for (;;) {
     int down = vertical(y), up = vertical(-y), xDown = vertical(x), xUp = vertical(-x);
-    Put(cx + x, cy + down, colour), Put(cx - x, cy + down, colour), Put(cx + x, cy + up, colour), Put(cx - x, cy + up, colour);
-    Put(cx + y, cy + xDown, colour), Put(cx - y, cy + xDown, colour), Put(cx + y, cy + xUp, colour), Put(cx - y, cy + xUp, colour);
+    Put(cx + x, cy + down, colour), Put(cx - x, cy + down, colour), Put(cx + x, cy + up, colour),
+        Put(cx - x, cy + up, colour);
+    Put(cx + y, cy + xDown, colour), Put(cx - y, cy + xDown, colour), Put(cx + y, cy + xUp, colour),
+        Put(cx - y, cy + xUp, colour);
     if (x >= y) break;
     if (d >= 0) d += 2 - 2 * y, --y;
     d += 2 * x + 3, ++x;
@@ -311,6 +316,7 @@ void CaptureImage(int x1, int y1, int x2, int y2, ImageStore& store, std::source
 void PutImageXor(float x, float y, const ImageStore& image, std::source_location where) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(image.cells);
   int w = bytes[0] | bytes[1] << 8, h = bytes[2] | bytes[3] << 8;
+  if (!(std::fabs(x) < 1e6f && std::fabs(y) < 1e6f)) Fail("Illegal function call", where);
   int left = static_cast<int>(std::nearbyint(x)), top = static_cast<int>(std::nearbyint(y));
   if (w == 0 || h == 0 || left < 0 || top < 0 || left + w > screen.width || top + h > screen.height)
     Fail("Illegal function call", where);

@@ -5,8 +5,8 @@
 
 struct RunOutcome {
   enum Kind { Farewell, Failure, Break, Ended } kind = Farewell;
-  std::string message;  // the failure's message text
-  std::string report;   // the report line as written on the screen ("*Break*" for a break)
+  std::string message;     // the failure's message text
+  std::string report;      // the report line as written on the screen ("*Break*" for a break)
   bool atStartUp = false;  // the platform itself failed to start: nothing was shown
 };
 

@@ -1,9 +1,9 @@
 // The key script of the headless runner: tokens to timed key presses.
+#include <strings.h>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
-#include <strings.h>
 
 #include "device/codepage.h"
 #include "device/headless/headless.h"
@@ -18,12 +18,12 @@ struct NamedKey {
 };
 
 constexpr NamedKey kNamedKeys[] = {
-    {"Enter", 1, 13, 0},  {"Esc", 1, 27, 0},   {"Backspace", 1, 8, 0}, {"Tab", 1, 9, 0},     {"Space", 1, 32, 0},
-    {"Up", 2, 0, 72},     {"Down", 2, 0, 80},  {"Left", 2, 0, 75},     {"Right", 2, 0, 77},  {"Home", 2, 0, 71},
-    {"End", 2, 0, 79},    {"PgUp", 2, 0, 73},  {"PgDn", 2, 0, 81},     {"Ins", 2, 0, 82},    {"Del", 2, 0, 83},
-    {"F1", 2, 0, 59},     {"F2", 2, 0, 60},    {"F3", 2, 0, 61},       {"F4", 2, 0, 62},     {"F5", 2, 0, 63},
-    {"F6", 2, 0, 64},     {"F7", 2, 0, 65},    {"F8", 2, 0, 66},       {"F9", 2, 0, 67},     {"F10", 2, 0, 68},
-    {"F11", 2, 0, 133},   {"F12", 2, 0, 134},  {"Shift", 0, 0, 0},     {"Ctrl", 0, 0, 0},    {"Alt", 0, 0, 0},
+    {"Enter", 1, 13, 0}, {"Esc", 1, 27, 0},  {"Backspace", 1, 8, 0}, {"Tab", 1, 9, 0},    {"Space", 1, 32, 0},
+    {"Up", 2, 0, 72},    {"Down", 2, 0, 80}, {"Left", 2, 0, 75},     {"Right", 2, 0, 77}, {"Home", 2, 0, 71},
+    {"End", 2, 0, 79},   {"PgUp", 2, 0, 73}, {"PgDn", 2, 0, 81},     {"Ins", 2, 0, 82},   {"Del", 2, 0, 83},
+    {"F1", 2, 0, 59},    {"F2", 2, 0, 60},   {"F3", 2, 0, 61},       {"F4", 2, 0, 62},    {"F5", 2, 0, 63},
+    {"F6", 2, 0, 64},    {"F7", 2, 0, 65},   {"F8", 2, 0, 66},       {"F9", 2, 0, 67},    {"F10", 2, 0, 68},
+    {"F11", 2, 0, 133},  {"F12", 2, 0, 134}, {"Shift", 0, 0, 0},     {"Ctrl", 0, 0, 0},   {"Alt", 0, 0, 0},
 };
 
 // One UTF-8 character, or -1.
@@ -55,8 +55,10 @@ bool ParseKey(const std::string& token, KeyPress& press) {
     press.isBreak = true;
     return true;
   }
-  if (token.size() == 6 && strncasecmp(token.c_str(), "Ctrl+", 5) == 0 && std::isalpha(static_cast<unsigned char>(token[5]))) {
-    press.length = 1, press.bytes[0] = static_cast<std::uint8_t>(std::toupper(static_cast<unsigned char>(token[5])) - 'A' + 1);
+  if (token.size() == 6 && strncasecmp(token.c_str(), "Ctrl+", 5) == 0 &&
+      std::isalpha(static_cast<unsigned char>(token[5]))) {
+    press.length = 1,
+    press.bytes[0] = static_cast<std::uint8_t>(std::toupper(static_cast<unsigned char>(token[5])) - 'A' + 1);
     return true;
   }
   long c = DecodeOne(token);

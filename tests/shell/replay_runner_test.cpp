@@ -67,8 +67,8 @@ Png ReadPng(const std::string& path) {
 }
 
 const std::uint8_t kColours[16][3] = {
-    {0, 0, 0},     {0, 0, 170},     {0, 170, 0},   {0, 170, 170}, {170, 0, 0},     {170, 0, 170},
-    {170, 85, 0},  {170, 170, 170}, {85, 85, 85},  {85, 85, 255}, {85, 255, 85},   {85, 255, 255},
+    {0, 0, 0},     {0, 0, 170},     {0, 170, 0},    {0, 170, 170},   {170, 0, 0},   {170, 0, 170},
+    {170, 85, 0},  {170, 170, 170}, {85, 85, 85},   {85, 85, 255},   {85, 255, 85}, {85, 255, 255},
     {255, 85, 85}, {255, 85, 255},  {255, 255, 85}, {255, 255, 255},
 };
 
@@ -88,8 +88,8 @@ class Runner : public ::testing::Test {
 
 TEST_F(Runner, RefusesWhatItDoesNotKnowAndRunsNothing) {
   const std::pair<const char*, const char*> cases[] = {
-      {"x Bogus 4", "Bogus"},         {"--bogus x 4", "--bogus"},      {"'x F13'", "F13"},
-      {"wait:soon", "wait:soon"},     {"--screenshot", "--screenshot"}, {"--keys-file missing.txt", "missing.txt"},
+      {"x Bogus 4", "Bogus"},     {"--bogus x 4", "--bogus"},       {"'x F13'", "F13"},
+      {"wait:soon", "wait:soon"}, {"--screenshot", "--screenshot"}, {"--keys-file missing.txt", "missing.txt"},
   };
   for (auto [arguments, named] : cases) {
     SCOPED_TRACE(arguments);
@@ -121,11 +121,8 @@ TEST_F(Runner, TranscriptOfAWholeRun) {
 
 TEST_F(Runner, EndingLines) {
   const std::pair<const char*, const char*> cases[] = {
-      {"x", "ended: waiting for a key\n"},
-      {"", "ended: waiting for a key\n"},
-      {"Ctrl+Break", "ended: break\n"},
-      {"Ctrl+Break x", "ended: break\n"},
-      {"'x a' 4", "ended: farewell\n"},
+      {"x", "ended: waiting for a key\n"}, {"", "ended: waiting for a key\n"}, {"Ctrl+Break", "ended: break\n"},
+      {"Ctrl+Break x", "ended: break\n"},  {"'x a' 4", "ended: farewell\n"},
   };
   for (auto [arguments, out] : cases) {
     SCOPED_TRACE(arguments);

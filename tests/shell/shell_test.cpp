@@ -69,7 +69,8 @@ TEST(Title, ShowsItsFiguresAndTexts) {
 TEST(Title, TopLeftBlockIsBlack) {
   ResetInput();
   std::vector<Point> title = Stars(501, 319, 199);
-  int inBlock = static_cast<int>(std::count_if(title.begin(), title.end(), [](Point p) { return p.x <= 30 && p.y <= 30; }));
+  int inBlock =
+      static_cast<int>(std::count_if(title.begin(), title.end(), [](Point p) { return p.x <= 30 && p.y <= 30; }));
   ASSERT_GT(inBlock, 0);  // points did land there
   Replay r = RunReplay("");
   for (int y = 0; y <= 30; ++y)

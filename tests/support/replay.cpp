@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdlib>
-#include <unistd.h>
 
 #include "device/failure.h"
 #include "device/headless/headless.h"
@@ -18,7 +18,8 @@ namespace {
 std::vector<std::string>* capture = nullptr;
 
 void Capture(int row, int column, std::string_view text) {
-  if (capture) capture->push_back("text " + std::to_string(row) + "," + std::to_string(column) + ": " + std::string(text));
+  if (capture)
+    capture->push_back("text " + std::to_string(row) + "," + std::to_string(column) + ": " + std::string(text));
 }
 
 }  // namespace
