@@ -453,7 +453,12 @@ TEST_P(StarField, EqualsPointByPointDrawing) {
 INSTANTIATE_TEST_SUITE_P(Screen, StarField,
                          ::testing::Values(StarCase{7, 319, 199, 327680}, StarCase{12, 639, 479, 11837123},
                                            StarCase{12, 639, 479, 0xFFFFFF}, StarCase{12, 1000, 900, 12345},
-                                           StarCase{7, 1, 1, 0}, StarCase{12, 0, 0, 77}));
+                                           StarCase{7, 1, 1, 0}, StarCase{12, 0, 0, 77}),
+                         [](const auto& info) {
+                           const StarCase& c = info.param;
+                           return "Mode" + std::to_string(c.mode) + "Range" + std::to_string(c.xRange) + "x" +
+                                  std::to_string(c.yRange) + "State" + std::to_string(c.state);
+                         });
 
 TEST(NumberFormat, SignDigitsAndOneSpace) {
   const std::pair<std::int16_t, const char*> cases[] = {
