@@ -28,8 +28,10 @@ bool Replay::Shows(const std::string& line) const {
   return std::find(transcript.begin(), transcript.end(), line) != transcript.end();
 }
 
-Replay RunReplay(const std::string& script, const std::string& dataFolder) {
-  Replay replay;
+namespace {
+
+// A fresh device layer with the script loaded and the transcript captured into `replay`.
+void Begin(Replay& replay, const std::string& script, const std::string& dataFolder) {
   KeyScript keys;
   std::string error;
   if (!ParseKeyScript({script}, keys, error)) ADD_FAILURE() << error;
@@ -40,7 +42,10 @@ Replay RunReplay(const std::string& script, const std::string& dataFolder) {
   SetDataFolder(dataFolder);
   capture = &replay.transcript;
   SetTextWriteHook(Capture);
-  replay.outcome = RunProgram();
+}
+
+// Keeps what the run left on the screen and asked of the platform.
+void Finish(Replay& replay) {
   SetTextWriteHook(nullptr);
   capture = nullptr;
   replay.mode = ScreenMode();
@@ -49,22 +54,22 @@ Replay RunReplay(const std::string& script, const std::string& dataFolder) {
   replay.screen.assign(ScreenPixels(), ScreenPixels() + replay.width * replay.height);
   replay.bells = HeadlessBellCount();
   replay.frames = HeadlessFrameCount();
+}
+
+}  // namespace
+
+Replay RunReplay(const std::string& script, const std::string& dataFolder) {
+  Replay replay;
+  Begin(replay, script, dataFolder);
+  replay.outcome = RunProgram();
+  Finish(replay);
   return replay;
 }
 
 Replay RunWithKeys(const std::string& script, const std::string& dataFolder, const std::function<void()>& body) {
   Replay replay;
-  KeyScript keys;
-  std::string error;
-  if (!ParseKeyScript({script}, keys, error)) ADD_FAILURE() << error;
-  ResetScreen();
-  ResetInput();
-  HeadlessSetFramesFolder("");
-  HeadlessLoad(std::move(keys));
-  SetDataFolder(dataFolder);
+  Begin(replay, script, dataFolder);
   SetScreenMode(12);
-  capture = &replay.transcript;
-  SetTextWriteHook(Capture);
   try {
     body();
   } catch (const RunFailure& failure) {
@@ -74,14 +79,7 @@ Replay RunWithKeys(const std::string& script, const std::string& dataFolder, con
   } catch (const RunEnded&) {
     replay.outcome = {RunOutcome::Ended, "", ""};
   }
-  SetTextWriteHook(nullptr);
-  capture = nullptr;
-  replay.mode = ScreenMode();
-  replay.width = ScreenWidth();
-  replay.height = ScreenHeight();
-  replay.screen.assign(ScreenPixels(), ScreenPixels() + replay.width * replay.height);
-  replay.bells = HeadlessBellCount();
-  replay.frames = HeadlessFrameCount();
+  Finish(replay);
   return replay;
 }
 
