@@ -1,0 +1,314 @@
+// The window platform on SDL2: a 4:3 window, the keyboard, a monotonic clock and a square-wave speaker.
+#include <SDL.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "device/failure.h"
+#include "device/frame_convert.h"
+#include "device/png_file.h"
+#include "device/sdl/key_map.h"
+#include "device/sdl/window.h"
+
+namespace {
+
+struct Window {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  int textureWidth = 0;
+  int textureHeight = 0;
+  bool opened = false;
+  bool ended = false;
+  bool vsync = false;
+  double refresh = 1.0 / 60;
+  double lastShown = -1;
+  // The last presented frame, kept for redraws on expose and resize and for PrintScreen.
+  std::vector<std::uint8_t> frame;
+  int frameWidth = 0;
+  int frameHeight = 0;
+  bool textureStale = true;
+  std::uint64_t presses = 0;
+  // A character key went down; its text event has not come yet.
+  bool awaitingText = false;
+  // The last key down posted its own press: its text event, if any, is not a second key.
+  bool swallowText = false;
+  std::string screenshotFolder = ".";
+  bool audioTried = false;
+  SDL_AudioDeviceID audio = 0;
+  int audioRate = 0;
+  double audioUntil = 0;
+};
+
+Window sdl;
+timespec clockStart;
+
+timespec Deadline(double seconds) {
+  timespec t = clockStart;
+  double whole = std::floor(seconds);
+  t.tv_sec += static_cast<time_t>(whole);
+  t.tv_nsec += static_cast<long>((seconds - whole) * 1e9);
+  if (t.tv_nsec >= 1000000000L) t.tv_sec += 1, t.tv_nsec -= 1000000000L;
+  return t;
+}
+
+void SleepUntil(double seconds) {
+  timespec t = Deadline(seconds);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
+  }
+}
+
+void Post(const KeyPress& press) {
+  ++sdl.presses;
+  PostKeyPress(press);
+}
+
+// The picture's place in the window: the largest 4:3 rectangle, centred, black around it.
+SDL_Rect PictureRect() {
+  int width = 0, height = 0;
+  SDL_GetRendererOutputSize(sdl.renderer, &width, &height);
+  SDL_Rect rect{0, 0, width, width * 3 / 4};
+  if (rect.h > height) rect = {0, 0, height * 4 / 3, height};
+  rect.x = (width - rect.w) / 2;
+  rect.y = (height - rect.h) / 2;
+  return rect;
+}
+
+// Draws the last frame into the window. A whole multiple of the frame is shown with sharp
+// pixels; any other size (mode 7's 320 x 200 on a 4:3 picture) is first blown up by whole
+// factors without filtering and then smoothed the last bit of the way, so no row shimmers.
+void Redraw() {
+  SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(sdl.renderer);
+  if (!sdl.frame.empty()) {
+    SDL_Rect rect = PictureRect();
+    int scaleX = std::max(1, rect.w / sdl.frameWidth), scaleY = std::max(1, rect.h / sdl.frameHeight);
+    bool exact = rect.w % sdl.frameWidth == 0 && rect.h % sdl.frameHeight == 0;
+    if (exact) scaleX = scaleY = 1;
+    int width = sdl.frameWidth * scaleX, height = sdl.frameHeight * scaleY;
+    if (!sdl.texture || width != sdl.textureWidth || height != sdl.textureHeight) {
+      if (sdl.texture) SDL_DestroyTexture(sdl.texture);
+      sdl.texture = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+      sdl.textureWidth = width, sdl.textureHeight = height;
+      sdl.textureStale = true;
+    }
+    if (sdl.texture) {
+      SDL_SetTextureScaleMode(sdl.texture, exact ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+      void* pixels = nullptr;
+      int pitch = 0;
+      if (sdl.textureStale && SDL_LockTexture(sdl.texture, nullptr, &pixels, &pitch) == 0) {
+        ConvertFrame(sdl.frame.data(), sdl.frameWidth, sdl.frameHeight, scaleX, scaleY,
+                     static_cast<std::uint32_t*>(pixels), pitch / 4);
+        SDL_UnlockTexture(sdl.texture);
+        sdl.textureStale = false;
+      }
+      SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, &rect);
+    }
+  }
+  SDL_RenderPresent(sdl.renderer);
+}
+
+void SaveScreenshot() {
+  if (sdl.frame.empty()) return;
+  namespace fs = std::filesystem;
+  std::error_code error;
+  for (int number = 1; number <= 9999; ++number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "screenshot-%04d.png", number);
+    fs::path path = fs::path(sdl.screenshotFolder) / name;
+    if (fs::exists(path, error)) continue;
+    std::string message;
+    if (!WritePng(path.string(), sdl.frame.data(), sdl.frameWidth, sdl.frameHeight, message))
+      std::fprintf(stderr, "vantorisk: %s\n", message.c_str());
+    return;
+  }
+}
+
+void ToggleFullscreen() {
+  bool full = SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SDL_SetWindowFullscreen(sdl.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+// Closes off a character key whose text never came (a dead key, Alt with a letter): still a press.
+void EndKeyDown() {
+  if (sdl.awaitingText) Post(KeyPress{});
+  sdl.awaitingText = false;
+}
+
+void Handle(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      sdl.ended = true;
+      break;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        Redraw();
+      break;
+    case SDL_KEYDOWN: {
+      EndKeyDown();
+      sdl.swallowText = true;
+      KeyAction action = MapKeyDown(event.key.keysym.sym, event.key.keysym.mod);
+      switch (action.kind) {
+        case KeyAction::Post: Post(action.press); break;
+        case KeyAction::AwaitText: sdl.awaitingText = true, sdl.swallowText = false; break;
+        case KeyAction::Fullscreen: if (!event.key.repeat) ToggleFullscreen(); break;
+        case KeyAction::Screenshot: if (!event.key.repeat) SaveScreenshot(); break;
+        case KeyAction::Ignore: break;
+      }
+      break;
+    }
+    case SDL_TEXTINPUT:
+      if (sdl.swallowText) break;
+      sdl.awaitingText = false;
+      for (const TextKey& key : MapText(event.text.text)) {
+        Post(key.press);
+        // A character the code page lacks cannot be typed: the keyboard says so.
+        if (key.lacking) PlatformBell();
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void Drain() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) Handle(event);
+  EndKeyDown();
+  if (sdl.audio && sdl.audioUntil > 0 && PlatformNow() > sdl.audioUntil) {
+    SDL_PauseAudioDevice(sdl.audio, 1);  // no silence played while idle
+    sdl.audioUntil = 0;
+  }
+  if (sdl.ended) throw RunEnded{};
+}
+
+void OpenAudio() {
+  if (sdl.audioTried) return;
+  sdl.audioTried = true;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no sound: the game plays on silently
+  SDL_AudioSpec want{}, have{};
+  want.freq = 48000;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = 1024;
+  sdl.audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  sdl.audioRate = want.freq;
+}
+
+// A square wave like the PC speaker's, replacing whatever was still sounding.
+void Sound(int frequency, double seconds) {
+  if (sdl.audio) SDL_ClearQueuedAudio(sdl.audio);
+  if (frequency < 20 || frequency > 20000 || seconds <= 0) return;  // beyond hearing: silence
+  OpenAudio();
+  if (!sdl.audio) return;
+  std::vector<Sint16> samples(static_cast<std::size_t>(seconds * sdl.audioRate));
+  double half = sdl.audioRate / (2.0 * frequency);
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    samples[i] = static_cast<long>(i / half) % 2 ? -5000 : 5000;
+  SDL_QueueAudio(sdl.audio, samples.data(), static_cast<Uint32>(samples.size() * sizeof(Sint16)));
+  SDL_PauseAudioDevice(sdl.audio, 0);
+  sdl.audioUntil = PlatformNow() + seconds + 0.25;
+}
+
+}  // namespace
+
+void SetScreenshotFolder(std::string folder) { sdl.screenshotFolder = std::move(folder); }
+bool WindowWasOpened() { return sdl.opened; }
+
+void PlatformStart() {
+  clock_gettime(CLOCK_MONOTONIC, &clockStart);
+  sdl.ended = false;
+  // Drawing in software straight to the window is both the cheapest and the sharpest for a
+  // picture this small; the player's own SDL settings in the environment still win.
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  auto unavailable = [](const char* what) {
+    std::fprintf(stderr, "vantorisk: cannot open the window: %s: %s\n", what, SDL_GetError());
+    PlatformStop();
+    Fail("Device unavailable");
+  };
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) unavailable("no display");
+  // The largest whole multiple of 640 x 480 that fits the desktop.
+  SDL_Rect usable{0, 0, 640, 480};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+  int scale = std::max(1, std::min(usable.w / 640, usable.h / 480));
+  sdl.window = SDL_CreateWindow("VANTORISK II", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
+                                480 * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!sdl.window) unavailable("window");
+  sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (!sdl.renderer) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, 0);
+  if (!sdl.renderer) unavailable("renderer");
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(sdl.renderer, &info) == 0) sdl.vsync = info.flags & SDL_RENDERER_PRESENTVSYNC;
+  SDL_DisplayMode mode;
+  if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) sdl.refresh = 1.0 / mode.refresh_rate;
+  sdl.opened = true;
+  Redraw();
+}
+
+void PlatformStop() {
+  if (sdl.audio) SDL_CloseAudioDevice(sdl.audio);
+  if (sdl.texture) SDL_DestroyTexture(sdl.texture);
+  if (sdl.renderer) SDL_DestroyRenderer(sdl.renderer);
+  if (sdl.window) SDL_DestroyWindow(sdl.window);
+  SDL_Quit();
+  std::string folder = std::move(sdl.screenshotFolder);
+  bool opened = sdl.opened;
+  sdl = Window{};
+  sdl.screenshotFolder = std::move(folder);
+  sdl.opened = opened;
+  sdl.ended = true;
+}
+
+double PlatformNow() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec - clockStart.tv_sec) + (now.tv_nsec - clockStart.tv_nsec) * 1e-9;
+}
+
+void PlatformPumpEvents(double waitUntil) {
+  if (!sdl.window) throw RunEnded{};  // no window: no key can ever come
+  std::uint64_t before = sdl.presses;
+  Drain();
+  while (sdl.presses == before) {
+    double left = waitUntil - PlatformNow();
+    if (left <= 0) return;
+    SDL_Event event;
+    if (std::isinf(left)) {
+      if (SDL_WaitEvent(&event)) Handle(event);
+    } else if (left > 0.002) {
+      // SDL waits in whole milliseconds: wake a little early, then sleep to the exact deadline.
+      if (SDL_WaitEventTimeout(&event, static_cast<int>(left * 1000) - 1)) Handle(event);
+    } else {
+      SleepUntil(waitUntil);
+    }
+    Drain();
+  }
+}
+
+void PlatformPresent(const std::uint8_t* pixels, int width, int height) {
+  if (!sdl.window) return;
+  // At most one frame per refresh: without the renderer's vsync, wait for the next one here.
+  if (!sdl.vsync && sdl.lastShown >= 0 && PlatformNow() < sdl.lastShown + sdl.refresh)
+    SleepUntil(sdl.lastShown + sdl.refresh);
+  sdl.frame.assign(pixels, pixels + static_cast<std::size_t>(width) * height);
+  sdl.frameWidth = width, sdl.frameHeight = height;
+  sdl.textureStale = true;
+  Redraw();
+  sdl.lastShown = PlatformNow();
+}
+
+void PlatformTone(int frequency, double seconds) { Sound(frequency, seconds); }
+
+void PlatformToneStop() {
+  if (sdl.audio) SDL_ClearQueuedAudio(sdl.audio);
+}
+
+void PlatformBell() { Sound(800, 0.25); }
