@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# The real game in a real window under Xvfb: keys sent through the X server, each screen compared
+# pixel for pixel with what the headless runner shows after the same keys, then the score file.
+#
+# Usage: window_test.sh PATH/TO/vantorisk PATH/TO/vantorisk-replay
+set -euo pipefail
+game=$(realpath "$1")
+replay=$(realpath "$2")
+
+# Each step is the runner's tokens for the keys to type; after them the window must show what
+# `vantorisk-replay --screenshot` shows for all the steps so far. Only steps whose screen does not
+# depend on how long the player took belong here; "-" types the keys without comparing.
+steps=(
+  "x"   # the title ends; the first menu with its star field
+  "5"   # not a menu key: the menu is rebuilt with new stars
+  "2"   # the score list, then back to the menu
+  "x"   # the key that ends the list
+)
+final="4"  # the farewell ends the run and closes the window
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "window test: $*" >&2
+  [ -s "$work/stderr" ] && { echo "--- the game's stderr:" >&2; cat "$work/stderr" >&2; }
+  exit 1
+}
+for tool in Xvfb xdotool import compare; do
+  command -v "$tool" >/dev/null || fail "$tool is missing (install xvfb, xdotool, imagemagick)"
+done
+
+# A display of its own: Xvfb picks a free number and writes it to fd 3.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -1 "$work/display")"
+export SDL_AUDIODRIVER=dummy
+export VANTORISK_DATA_DIR="$work/game"
+mkdir -p "$work/game" "$work/expected"
+
+(cd "$work/game" && exec "$game" 2>"$work/stderr") &
+game_pid=$!
+pids+=("$game_pid")
+
+window=""
+for _ in $(seq 100); do
+  window=$(xdotool search --name '^VANTORISK II$' 2>/dev/null | head -1) && [ -n "$window" ] && break
+  kill -0 "$game_pid" 2>/dev/null || fail "the game ended before its window appeared"
+  sleep 0.1
+done
+[ -n "$window" ] || fail "no window titled VANTORISK II appeared"
+# No window manager: the key focus follows the pointer, so keep the pointer on the window.
+xdotool mousemove --window "$window" 40 40
+xdotool windowfocus "$window" 2>/dev/null || true
+
+keysym() {
+  case "$1" in
+    Enter) echo Return ;; Esc) echo Escape ;; Backspace) echo BackSpace ;; Space) echo space ;;
+    Up | Down | Left | Right | Home | End | Tab) echo "$1" ;;
+    PgUp) echo Prior ;; PgDn) echo Next ;; Ins) echo Insert ;; Del) echo Delete ;;
+    Ctrl+?) echo "ctrl+$(echo "${1#Ctrl+}" | tr 'A-Z' 'a-z')" ;;
+    [A-Za-z0-9]) echo "$1" ;;
+    *) fail "no X key for token '$1': add it to keysym()" ;;
+  esac
+}
+
+type_keys() {
+  for token in $1; do
+    case "$token" in
+      wait:*) sleep "${token#wait:}" ;;
+      gap:*) ;;
+      *) xdotool key "$(keysym "$token")" ;;
+    esac
+  done
+}
+
+# Waits until the window shows the runner's screen for `tokens`, scaled back to its own size.
+expect_screen() {
+  local tokens=$1 name=$2
+  "$replay" --data-dir "$work/expected-step" --screenshot "$work/expected.png" $tokens >/dev/null
+  local size
+  size=$(identify -format '%wx%h' "$work/expected.png")
+  for _ in $(seq 100); do
+    import -window "$window" "$work/window.png" 2>/dev/null || true
+    if [ -s "$work/window.png" ] &&
+       convert "$work/window.png" -sample "$size!" "$work/actual.png" &&
+       [ "$(compare -metric AE "$work/expected.png" "$work/actual.png" null: 2>&1)" = "0" ]; then
+      return 0
+    fi
+    sleep 0.1
+  done
+  cp "$work/expected.png" "$PWD/window-$name-expected.png"
+  cp "$work/actual.png" "$PWD/window-$name-actual.png" 2>/dev/null || true
+  fail "after '$tokens' the window differs from the runner (see $PWD/window-$name-{expected,actual}.png)"
+}
+
+tokens=""
+number=0
+for step in "${steps[@]}"; do
+  number=$((number + 1))
+  type_keys "$step"
+  tokens="$tokens $step"
+  rm -rf "$work/expected-step" && mkdir "$work/expected-step"
+  expect_screen "$tokens" "step$number"
+done
+
+type_keys "$final"
+tokens="$tokens $final"
+for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$game_pid" 2>/dev/null && fail "the game did not end after '$final'"
+status=0
+wait "$game_pid" || status=$?
+[ "$status" -eq 0 ] || fail "the game exited with status $status"
+[ -s "$work/stderr" ] && fail "the game wrote to stderr"
+
+# The score file: byte for byte what the runner leaves after the same keys (or absent in both).
+"$replay" --data-dir "$work/expected" $tokens >/dev/null
+if [ -e "$work/expected/scores.dat" ] || [ -e "$work/game/scores.dat" ]; then
+  cmp "$work/expected/scores.dat" "$work/game/scores.dat" || fail "the score files differ"
+fi
+echo "window test: ${#steps[@]} screens matched, farewell, exit status 0"
