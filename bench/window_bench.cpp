@@ -21,27 +21,26 @@ std::vector<std::uint8_t> MenuFrame(int width, int height) {
 }
 
 void BM_ConvertFrame(benchmark::State& state) {
-  int scale = static_cast<int>(state.range(0));
   std::vector<std::uint8_t> frame = MenuFrame(640, 480);
-  std::vector<std::uint32_t> out(640 * 480 * scale * scale);
+  std::vector<std::uint32_t> out(640 * 480);
   for (auto _ : state) {
-    ConvertFrame(frame.data(), 640, 480, scale, scale, out.data(), 640 * scale);
+    ConvertFrame(frame.data(), 640, 480, out.data(), 640);
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_ConvertFrame)->Arg(1)->Arg(2);
+BENCHMARK(BM_ConvertFrame);
 
-// The title's mode 7 frame blown up by 4 for a 1280 x 960 picture.
-void BM_ConvertTitleFrame(benchmark::State& state) {
+// The title's frame scaled straight to a 1280 x 960 picture, its rows 4.8 screen rows tall.
+void BM_ScaleTitleFrame(benchmark::State& state) {
   std::vector<std::uint8_t> frame = MenuFrame(320, 200);
-  std::vector<std::uint32_t> out(320 * 4 * 200 * 4);
+  std::vector<std::uint32_t> out(1280 * 960);
   for (auto _ : state) {
-    ConvertFrame(frame.data(), 320, 200, 4, 4, out.data(), 320 * 4);
+    ScaleFrame(frame.data(), 320, 200, 1280, 960, out.data(), 1280);
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_ConvertTitleFrame);
+BENCHMARK(BM_ScaleTitleFrame);
 
 }  // namespace

@@ -20,20 +20,15 @@ namespace {
 
 struct Window {
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;
-  int textureWidth = 0;
-  int textureHeight = 0;
+  SDL_Surface* staging = nullptr;  // for a window whose pixels are not 32-bit
   bool opened = false;
   bool ended = false;
-  bool vsync = false;
   double refresh = 1.0 / 60;
   double lastShown = -1;
   // The last presented frame, kept for redraws on expose and resize and for PrintScreen.
   std::vector<std::uint8_t> frame;
   int frameWidth = 0;
   int frameHeight = 0;
-  bool textureStale = true;
   std::uint64_t presses = 0;
   // A character key went down; its text event has not come yet.
   bool awaitingText = false;
@@ -70,9 +65,7 @@ void Post(const KeyPress& press) {
 }
 
 // The picture's place in the window: the largest 4:3 rectangle, centred, black around it.
-SDL_Rect PictureRect() {
-  int width = 0, height = 0;
-  SDL_GetRendererOutputSize(sdl.renderer, &width, &height);
+SDL_Rect PictureRect(int width, int height) {
   SDL_Rect rect{0, 0, width, width * 3 / 4};
   if (rect.h > height) rect = {0, 0, height * 4 / 3, height};
   rect.x = (width - rect.w) / 2;
@@ -80,38 +73,41 @@ SDL_Rect PictureRect() {
   return rect;
 }
 
-// Draws the last frame into the window. A whole multiple of the frame is shown with sharp
-// pixels; any other size (mode 7's 320 x 200 on a 4:3 picture) is first blown up by whole
-// factors without filtering and then smoothed the last bit of the way, so no row shimmers.
+// Draws the last frame straight into the window's own pixels, scaled to the 4:3 picture: sharp
+// pixels at whole multiples, and mode 7's 200 rows blown up by whole factors, then smoothed the
+// rest of the way so that no row shimmers. One pass over the window's pixels, nothing between.
 void Redraw() {
-  SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(sdl.renderer);
-  if (!sdl.frame.empty()) {
-    SDL_Rect rect = PictureRect();
-    int scaleX = std::max(1, rect.w / sdl.frameWidth), scaleY = std::max(1, rect.h / sdl.frameHeight);
-    bool exact = rect.w % sdl.frameWidth == 0 && rect.h % sdl.frameHeight == 0;
-    if (exact) scaleX = scaleY = 1;
-    int width = sdl.frameWidth * scaleX, height = sdl.frameHeight * scaleY;
-    if (!sdl.texture || width != sdl.textureWidth || height != sdl.textureHeight) {
-      if (sdl.texture) SDL_DestroyTexture(sdl.texture);
-      sdl.texture = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
-      sdl.textureWidth = width, sdl.textureHeight = height;
-      sdl.textureStale = true;
-    }
-    if (sdl.texture) {
-      SDL_SetTextureScaleMode(sdl.texture, exact ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-      void* pixels = nullptr;
-      int pitch = 0;
-      if (sdl.textureStale && SDL_LockTexture(sdl.texture, nullptr, &pixels, &pitch) == 0) {
-        ConvertFrame(sdl.frame.data(), sdl.frameWidth, sdl.frameHeight, scaleX, scaleY,
-                     static_cast<std::uint32_t*>(pixels), pitch / 4);
-        SDL_UnlockTexture(sdl.texture);
-        sdl.textureStale = false;
+  SDL_Surface* surface = SDL_GetWindowSurface(sdl.window);
+  if (!surface) return;
+  SDL_Rect rect = PictureRect(surface->w, surface->h);
+  SDL_Rect borders[4] = {{0, 0, surface->w, rect.y},
+                         {0, rect.y + rect.h, surface->w, surface->h - rect.y - rect.h},
+                         {0, rect.y, rect.x, rect.h},
+                         {rect.x + rect.w, rect.y, surface->w - rect.x - rect.w, rect.h}};
+  SDL_FillRects(surface, borders, 4, SDL_MapRGB(surface->format, 0, 0, 0));
+  if (sdl.frame.empty()) {
+    SDL_FillRect(surface, &rect, SDL_MapRGB(surface->format, 0, 0, 0));
+  } else if (rect.w > 0 && rect.h > 0) {
+    bool direct = surface->format->BytesPerPixel == 4 && surface->format->Rmask == 0xFF0000u &&
+                  surface->format->Gmask == 0xFF00u && surface->format->Bmask == 0xFFu;
+    SDL_Surface* target = surface;
+    if (!direct) {
+      if (!sdl.staging || sdl.staging->w != rect.w || sdl.staging->h != rect.h) {
+        SDL_FreeSurface(sdl.staging);
+        sdl.staging = SDL_CreateRGBSurfaceWithFormat(0, rect.w, rect.h, 32, SDL_PIXELFORMAT_ARGB8888);
       }
-      SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, &rect);
+      target = sdl.staging;
+    }
+    if (target && SDL_LockSurface(target) == 0) {
+      auto* pixels = static_cast<std::uint8_t*>(target->pixels);
+      if (direct) pixels += rect.y * target->pitch + rect.x * 4;
+      ScaleFrame(sdl.frame.data(), sdl.frameWidth, sdl.frameHeight, rect.w, rect.h,
+                 reinterpret_cast<std::uint32_t*>(pixels), target->pitch / 4);
+      SDL_UnlockSurface(target);
+      if (!direct) SDL_BlitSurface(target, nullptr, surface, &rect);
     }
   }
-  SDL_RenderPresent(sdl.renderer);
+  SDL_UpdateWindowSurface(sdl.window);
 }
 
 void SaveScreenshot() {
@@ -224,9 +220,8 @@ bool WindowWasOpened() { return sdl.opened; }
 void PlatformStart() {
   clock_gettime(CLOCK_MONOTONIC, &clockStart);
   sdl.ended = false;
-  // Drawing in software straight to the window is both the cheapest and the sharpest for a
-  // picture this small; the player's own SDL settings in the environment still win.
-  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  // The picture is drawn straight into the window's pixels: for a picture this small that is both
+  // the cheapest and the sharpest. The player's own SDL settings in the environment still win.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   auto unavailable = [](const char* what) {
@@ -242,11 +237,6 @@ void PlatformStart() {
   sdl.window = SDL_CreateWindow("VANTORISK II", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
                                 480 * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!sdl.window) unavailable("window");
-  sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_PRESENTVSYNC);
-  if (!sdl.renderer) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, 0);
-  if (!sdl.renderer) unavailable("renderer");
-  SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(sdl.renderer, &info) == 0) sdl.vsync = info.flags & SDL_RENDERER_PRESENTVSYNC;
   SDL_DisplayMode mode;
   if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) sdl.refresh = 1.0 / mode.refresh_rate;
   sdl.opened = true;
@@ -255,8 +245,7 @@ void PlatformStart() {
 
 void PlatformStop() {
   if (sdl.audio) SDL_CloseAudioDevice(sdl.audio);
-  if (sdl.texture) SDL_DestroyTexture(sdl.texture);
-  if (sdl.renderer) SDL_DestroyRenderer(sdl.renderer);
+  SDL_FreeSurface(sdl.staging);
   if (sdl.window) SDL_DestroyWindow(sdl.window);
   SDL_Quit();
   std::string folder = std::move(sdl.screenshotFolder);
@@ -295,12 +284,11 @@ void PlatformPumpEvents(double waitUntil) {
 
 void PlatformPresent(const std::uint8_t* pixels, int width, int height) {
   if (!sdl.window) return;
-  // At most one frame per refresh: without the renderer's vsync, wait for the next one here.
-  if (!sdl.vsync && sdl.lastShown >= 0 && PlatformNow() < sdl.lastShown + sdl.refresh)
+  // At most one frame per refresh: the window's pixels have no vsync, so wait for the next one here.
+  if (sdl.lastShown >= 0 && PlatformNow() < sdl.lastShown + sdl.refresh)
     SleepUntil(sdl.lastShown + sdl.refresh);
   sdl.frame.assign(pixels, pixels + static_cast<std::size_t>(width) * height);
   sdl.frameWidth = width, sdl.frameHeight = height;
-  sdl.textureStale = true;
   Redraw();
   sdl.lastShown = PlatformNow();
 }
