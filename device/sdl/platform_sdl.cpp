@@ -230,6 +230,12 @@ void PlatformStart() {
     Fail("Device unavailable");
   };
   if (SDL_Init(SDL_INIT_VIDEO) != 0) unavailable("no display");
+  // Without a display SDL falls back to drawing nowhere; only a player who asks for that gets it.
+  std::string driver = SDL_GetCurrentVideoDriver();
+  if ((driver == "offscreen" || driver == "dummy") && !SDL_getenv("SDL_VIDEODRIVER")) {
+    SDL_SetError("no desktop to show it on (DISPLAY and WAYLAND_DISPLAY are unset)");
+    unavailable("no display");
+  }
   // The largest whole multiple of 640 x 480 that fits the desktop.
   SDL_Rect usable{0, 0, 640, 480};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);

@@ -124,4 +124,31 @@ wait "$game_pid" || status=$?
 if [ -e "$work/expected/scores.dat" ] || [ -e "$work/game/scores.dat" ]; then
   cmp "$work/expected/scores.dat" "$work/game/scores.dat" || fail "the score files differ"
 fi
-echo "window test: ${#steps[@]} screens matched, farewell, exit status 0"
+
+# SIGINT at the menu ends the run at once, as closing the window does: status 0, nothing written.
+: >"$work/stderr"
+(cd "$work/game" && exec "$game" 2>"$work/stderr") &
+game_pid=$!
+pids+=("$game_pid")
+for _ in $(seq 100); do
+  window=$(xdotool search --name '^VANTORISK II$' 2>/dev/null | head -1) && [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || fail "no window appeared for the second run"
+xdotool mousemove --window "$window" 40 40
+type_keys "x"
+expect_screen "x" "interrupt"
+kill -INT "$game_pid"
+for _ in $(seq 50); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$game_pid" 2>/dev/null && fail "SIGINT did not end the run"
+status=0
+wait "$game_pid" || status=$?
+[ "$status" -eq 0 ] || fail "after SIGINT the game exited with status $status"
+[ -s "$work/stderr" ] && fail "after SIGINT the game wrote to stderr"
+
+# No display at all: a clear message, no window, status 0.
+status=0
+env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 "$game" >/dev/null 2>"$work/stderr" || status=$?
+[ "$status" -eq 0 ] || fail "without a display the game exited with status $status"
+grep -qx "Device unavailable" "$work/stderr" || fail "without a display the game did not say 'Device unavailable'"
+echo "window test: ${#steps[@]} screens matched, farewell, SIGINT and no display all ended with status 0"
