@@ -1,5 +1,5 @@
 // Measures the window back end in a real window: start-up to the first title frame, the title's
-// pace, CPU per presented frame and peak memory. Run it under a display (Xvfb will do).
+// pace, a two-second sleep, CPU per presented frame and peak memory. Run it under a display (Xvfb will do).
 #include <sys/resource.h>
 #include <time.h>
 
@@ -54,6 +54,10 @@ int main() {
   double paced = PlatformNow() - paceStart, titleCpu = Cpu() - cpuStart;
   std::printf("title: 180 steps in %.4f s (6.7966 s exact), %.2f ms CPU per frame (mode 7)\n", paced,
               titleCpu / 180 * 1e3);
+
+  double sleepStart = PlatformNow();
+  SleepSeconds(2);
+  std::printf("SleepSeconds(2): %.4f s (36 ticks, 1.9775 s exact)\n", PlatformNow() - sleepStart);
 
   // Menu-like frames of mode 12 presented back to back.
   ClearScreen();

@@ -126,6 +126,8 @@ if [ -e "$work/expected/scores.dat" ] || [ -e "$work/game/scores.dat" ]; then
 fi
 
 # SIGINT at the menu ends the run at once, as closing the window does: status 0, nothing written.
+# (A game started with SIGINT ignored, as a background job of a script may be, keeps it ignored;
+# SIGTERM then stands in.)
 : >"$work/stderr"
 (cd "$work/game" && exec "$game" 2>"$work/stderr") &
 game_pid=$!
@@ -138,13 +140,16 @@ done
 xdotool mousemove --window "$window" 40 40
 type_keys "x"
 expect_screen "x" "interrupt"
-kill -INT "$game_pid"
+signal=INT
+ignored=$(awk '/^SigIgn:/ {print $2}' "/proc/$game_pid/status")
+(( (16#$ignored >> 1) & 1 )) && signal=TERM
+kill -"$signal" "$game_pid"
 for _ in $(seq 50); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$game_pid" 2>/dev/null && fail "SIGINT did not end the run"
+kill -0 "$game_pid" 2>/dev/null && fail "SIG$signal did not end the run"
 status=0
 wait "$game_pid" || status=$?
-[ "$status" -eq 0 ] || fail "after SIGINT the game exited with status $status"
-[ -s "$work/stderr" ] && fail "after SIGINT the game wrote to stderr"
+[ "$status" -eq 0 ] || fail "after SIG$signal the game exited with status $status"
+[ -s "$work/stderr" ] && fail "after SIG$signal the game wrote to stderr"
 
 # No display at all: a clear message, no window, status 0.
 status=0
