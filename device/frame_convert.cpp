@@ -118,7 +118,8 @@ void WidenRow(const std::uint32_t* __restrict source, const AxisMap& columns, bo
     return;
   }
   const int *second = columns.second.data(), *weight = columns.weight.data();
-  for (int x = 0; x < width; ++x) out[x] = weight[x] ? Blend(source[first[x]], source[second[x]], weight[x]) : source[first[x]];
+  for (int x = 0; x < width; ++x)
+    out[x] = weight[x] ? Blend(source[first[x]], source[second[x]], weight[x]) : source[first[x]];
 }
 
 }  // namespace

@@ -15,11 +15,10 @@ struct ExtendedEntry {
 };
 
 constexpr ExtendedEntry kExtended[] = {
-    {SDLK_UP, 72},    {SDLK_LEFT, 75},     {SDLK_RIGHT, 77},  {SDLK_DOWN, 80},   {SDLK_HOME, 71},
-    {SDLK_END, 79},   {SDLK_PAGEUP, 73},   {SDLK_PAGEDOWN, 81}, {SDLK_INSERT, 82}, {SDLK_DELETE, 83},
-    {SDLK_F1, 59},    {SDLK_F2, 60},       {SDLK_F3, 61},     {SDLK_F4, 62},     {SDLK_F5, 63},
-    {SDLK_F6, 64},    {SDLK_F7, 65},       {SDLK_F8, 66},     {SDLK_F9, 67},     {SDLK_F10, 68},
-    {SDLK_F11, 133},  {SDLK_F12, 134},
+    {SDLK_UP, 72},     {SDLK_LEFT, 75},     {SDLK_RIGHT, 77},  {SDLK_DOWN, 80},   {SDLK_HOME, 71}, {SDLK_END, 79},
+    {SDLK_PAGEUP, 73}, {SDLK_PAGEDOWN, 81}, {SDLK_INSERT, 82}, {SDLK_DELETE, 83}, {SDLK_F1, 59},   {SDLK_F2, 60},
+    {SDLK_F3, 61},     {SDLK_F4, 62},       {SDLK_F5, 63},     {SDLK_F6, 64},     {SDLK_F7, 65},   {SDLK_F8, 66},
+    {SDLK_F9, 67},     {SDLK_F10, 68},      {SDLK_F11, 133},   {SDLK_F12, 134},
 };
 
 // The keypad without Num Lock is the cursor block.
@@ -30,11 +29,18 @@ constexpr ExtendedEntry kKeypad[] = {
 
 bool IsModifier(SDL_Keycode key) {
   switch (key) {
-    case SDLK_LSHIFT: case SDLK_RSHIFT: case SDLK_LCTRL: case SDLK_RCTRL: case SDLK_LALT: case SDLK_RALT:
-    case SDLK_LGUI: case SDLK_RGUI: case SDLK_MODE: case SDLK_CAPSLOCK: case SDLK_NUMLOCKCLEAR:
-      return true;
-    default:
-      return false;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+    case SDLK_LALT:
+    case SDLK_RALT:
+    case SDLK_LGUI:
+    case SDLK_RGUI:
+    case SDLK_MODE:
+    case SDLK_CAPSLOCK:
+    case SDLK_NUMLOCKCLEAR: return true;
+    default: return false;
   }
 }
 
@@ -52,7 +58,8 @@ KeyAction MapKeyDown(SDL_Keycode key, Uint16 modifiers) {
   if (key == SDLK_PRINTSCREEN) return {KeyAction::Screenshot, {}};
   if (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER)) return {KeyAction::Fullscreen, {}};
   switch (key) {
-    case SDLK_RETURN: case SDLK_KP_ENTER: return Char(13);
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return Char(13);
     case SDLK_ESCAPE: return Char(27);
     case SDLK_BACKSPACE: return Char(8);
     case SDLK_TAB: return shift ? Extended(15) : Char(9);

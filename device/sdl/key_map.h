@@ -23,7 +23,7 @@ KeyAction MapKeyDown(SDL_Keycode key, Uint16 modifiers);
 
 // One character of a text event, as code page 437.
 struct TextKey {
-  KeyPress press;     // the character, or a press with no key when the code page lacks it
+  KeyPress press;  // the character, or a press with no key when the code page lacks it
   bool lacking = false;
 };
 

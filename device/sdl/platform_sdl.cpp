@@ -21,7 +21,6 @@ namespace {
 struct Window {
   SDL_Window* window = nullptr;
   SDL_Surface* staging = nullptr;  // for a window whose pixels are not 32-bit
-  bool opened = false;
   bool ended = false;
   double refresh = 1.0 / 60;
   double lastShown = -1;
@@ -139,12 +138,9 @@ void EndKeyDown() {
 
 void Handle(const SDL_Event& event) {
   switch (event.type) {
-    case SDL_QUIT:
-      sdl.ended = true;
-      break;
+    case SDL_QUIT: sdl.ended = true; break;
     case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-        Redraw();
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) Redraw();
       break;
     case SDL_KEYDOWN: {
       EndKeyDown();
@@ -153,8 +149,12 @@ void Handle(const SDL_Event& event) {
       switch (action.kind) {
         case KeyAction::Post: Post(action.press); break;
         case KeyAction::AwaitText: sdl.awaitingText = true, sdl.swallowText = false; break;
-        case KeyAction::Fullscreen: if (!event.key.repeat) ToggleFullscreen(); break;
-        case KeyAction::Screenshot: if (!event.key.repeat) SaveScreenshot(); break;
+        case KeyAction::Fullscreen:
+          if (!event.key.repeat) ToggleFullscreen();
+          break;
+        case KeyAction::Screenshot:
+          if (!event.key.repeat) SaveScreenshot();
+          break;
         case KeyAction::Ignore: break;
       }
       break;
@@ -168,8 +168,7 @@ void Handle(const SDL_Event& event) {
         if (key.lacking) PlatformBell();
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -205,8 +204,7 @@ void Sound(int frequency, double seconds) {
   if (!sdl.audio) return;
   std::vector<Sint16> samples(static_cast<std::size_t>(seconds * sdl.audioRate));
   double half = sdl.audioRate / (2.0 * frequency);
-  for (std::size_t i = 0; i < samples.size(); ++i)
-    samples[i] = static_cast<long>(i / half) % 2 ? -5000 : 5000;
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<long>(i / half) % 2 ? -5000 : 5000;
   SDL_QueueAudio(sdl.audio, samples.data(), static_cast<Uint32>(samples.size() * sizeof(Sint16)));
   SDL_PauseAudioDevice(sdl.audio, 0);
   sdl.audioUntil = PlatformNow() + seconds + 0.25;
@@ -215,7 +213,6 @@ void Sound(int frequency, double seconds) {
 }  // namespace
 
 void SetScreenshotFolder(std::string folder) { sdl.screenshotFolder = std::move(folder); }
-bool WindowWasOpened() { return sdl.opened; }
 
 void PlatformStart() {
   clock_gettime(CLOCK_MONOTONIC, &clockStart);
@@ -245,7 +242,6 @@ void PlatformStart() {
   if (!sdl.window) unavailable("window");
   SDL_DisplayMode mode;
   if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) sdl.refresh = 1.0 / mode.refresh_rate;
-  sdl.opened = true;
   Redraw();
 }
 
@@ -255,10 +251,8 @@ void PlatformStop() {
   if (sdl.window) SDL_DestroyWindow(sdl.window);
   SDL_Quit();
   std::string folder = std::move(sdl.screenshotFolder);
-  bool opened = sdl.opened;
   sdl = Window{};
   sdl.screenshotFolder = std::move(folder);
-  sdl.opened = opened;
   sdl.ended = true;
 }
 
@@ -291,8 +285,7 @@ void PlatformPumpEvents(double waitUntil) {
 void PlatformPresent(const std::uint8_t* pixels, int width, int height) {
   if (!sdl.window) return;
   // At most one frame per refresh: the window's pixels have no vsync, so wait for the next one here.
-  if (sdl.lastShown >= 0 && PlatformNow() < sdl.lastShown + sdl.refresh)
-    SleepUntil(sdl.lastShown + sdl.refresh);
+  if (sdl.lastShown >= 0 && PlatformNow() < sdl.lastShown + sdl.refresh) SleepUntil(sdl.lastShown + sdl.refresh);
   sdl.frame.assign(pixels, pixels + static_cast<std::size_t>(width) * height);
   sdl.frameWidth = width, sdl.frameHeight = height;
   Redraw();

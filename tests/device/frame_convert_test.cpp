@@ -25,7 +25,7 @@ TEST(ConvertFrame, EveryPairOfColoursAndAnOddWidth) {
 
 TEST(ScaleFrame, WholeFactorsCopyPixelsAndLeaveThePitchAlone) {
   const std::uint8_t frame[] = {1, 14, 4, 15};  // 2 x 2
-  const int pitch = 8;                           // 6 x 4 wanted, 2 spare pixels per row
+  const int pitch = 8;                          // 6 x 4 wanted, 2 spare pixels per row
   std::vector<std::uint32_t> out(pitch * 4, 7);
   ScaleFrame(frame, 2, 2, 6, 4, out.data(), pitch);
   for (int y = 0; y < 4; ++y)
@@ -41,8 +41,8 @@ TEST(ScaleFrame, BrokenFactorsBlendOnlyTheRowsBetween) {
   const std::uint8_t frame[] = {1, 14, 4, 15, 2};  // 1 x 5
   struct Row {
     int first, second, weight;  // weight of `second` in 1/256
-  } rows[12] = {{0, 0, 0}, {0, 0, 0}, {0, 1, 149}, {1, 1, 0}, {1, 2, 64},  {2, 2, 0},
-                {2, 2, 0}, {2, 3, 192}, {3, 3, 0}, {3, 4, 107}, {4, 4, 0}, {4, 4, 0}};
+  } rows[12] = {{0, 0, 0}, {0, 0, 0},   {0, 1, 149}, {1, 1, 0},   {1, 2, 64}, {2, 2, 0},
+                {2, 2, 0}, {2, 3, 192}, {3, 3, 0},   {3, 4, 107}, {4, 4, 0},  {4, 4, 0}};
   std::vector<std::uint32_t> out(12);
   ScaleFrame(frame, 1, 5, 1, 12, out.data(), 1);
   for (int y = 0; y < 12; ++y) {

@@ -81,12 +81,14 @@ TEST(KeyText, MapsCharactersToCodePageBytes) {
       {"Z", {'Z'}},
       {" ", {' '}},
       {"~", {'~'}},
-      {"\xC3\xA9", {0x82}},                  // é
-      {"\xC3\x9F", {0xE1}},                  // ß
-      {"\xE2\x96\x91", {0xB0}},              // light shade
-      {"\xE2\x82\xAC", {-1}},                // the euro sign is not in the code page
-      {"\xF0\x9F\x98\x80", {-1}},            // nor are emoji
-      {"a\xC3\xA9" "b", {'a', 0x82, 'b'}},   // a composed string gives one key per character
+      {"\xC3\xA9", {0x82}},        // é
+      {"\xC3\x9F", {0xE1}},        // ß
+      {"\xE2\x96\x91", {0xB0}},    // light shade
+      {"\xE2\x82\xAC", {-1}},      // the euro sign is not in the code page
+      {"\xF0\x9F\x98\x80", {-1}},  // nor are emoji
+      {"a\xC3\xA9"
+       "b",
+       {'a', 0x82, 'b'}},  // a composed string gives one key per character
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.utf8);
