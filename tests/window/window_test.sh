@@ -11,10 +11,16 @@ replay=$(realpath "$2")
 # `vantorisk-replay --screenshot` shows for all the steps so far. Only steps whose screen does not
 # depend on how long the player took belong here; "-" types the keys without comparing.
 steps=(
-  "x"   # the title ends; the first menu with its star field
-  "5"   # not a menu key: the menu is rebuilt with new stars
-  "2"   # the score list, then back to the menu
-  "x"   # the key that ends the list
+  "x"            # the title ends; the first menu with its star field
+  "5"            # not a menu key: the menu is rebuilt with new stars
+  "1"            # a game: the first board's first turn
+  "Left"         # a few moves
+  "Down"
+  "Left"
+  "Esc"          # the game ends: the name prompt
+  "A n n Enter"  # the name, saved; back at the menu
+  "2"            # the score list with Ann's record
+  "x"            # the key that ends the list
 )
 final="4"  # the farewell ends the run and closes the window
 
@@ -119,11 +125,10 @@ wait "$game_pid" || status=$?
 [ "$status" -eq 0 ] || fail "the game exited with status $status"
 [ -s "$work/stderr" ] && fail "the game wrote to stderr"
 
-# The score file: byte for byte what the runner leaves after the same keys (or absent in both).
+# The score file: byte for byte what the runner leaves after the same keys.
 "$replay" --data-dir "$work/expected" $tokens >/dev/null
-if [ -e "$work/expected/scores.dat" ] || [ -e "$work/game/scores.dat" ]; then
-  cmp "$work/expected/scores.dat" "$work/game/scores.dat" || fail "the score files differ"
-fi
+[ -e "$work/game/scores.dat" ] || fail "the game left no scores.dat in VANTORISK_DATA_DIR"
+cmp "$work/expected/scores.dat" "$work/game/scores.dat" || fail "the score files differ"
 
 # SIGINT at the menu ends the run at once, as closing the window does: status 0, nothing written.
 # (A game started with SIGINT ignored, as a background job of a script may be, keeps it ignored;
