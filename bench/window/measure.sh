@@ -17,7 +17,7 @@ cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 /usr/bin/time -v -o "$work/time" "$build/vantorisk" 2>/dev/null &
 timed=$!
 for _ in $(seq 100); do
-  window=$(xdotool search --name '^VANTORISK II$' 2>/dev/null | head -1) && [ -n "$window" ] && break
+  window=$(xdotool search --onlyvisible --name '^VANTORISK II$' 2>/dev/null | head -1) && [ -n "$window" ] && break
   sleep 0.1
 done
 game=$(pgrep -P "$timed" -x vantorisk)

@@ -56,7 +56,7 @@ pids+=("$game_pid")
 
 window=""
 for _ in $(seq 100); do
-  window=$(xdotool search --name '^VANTORISK II$' 2>/dev/null | head -1) && [ -n "$window" ] && break
+  window=$(xdotool search --onlyvisible --name '^VANTORISK II$' 2>/dev/null | head -1) && [ -n "$window" ] && break
   kill -0 "$game_pid" 2>/dev/null || fail "the game ended before its window appeared"
   sleep 0.1
 done
@@ -138,7 +138,7 @@ cmp "$work/expected/scores.dat" "$work/game/scores.dat" || fail "the score files
 game_pid=$!
 pids+=("$game_pid")
 for _ in $(seq 100); do
-  window=$(xdotool search --name '^VANTORISK II$' 2>/dev/null | head -1) && [ -n "$window" ] && break
+  window=$(xdotool search --onlyvisible --name '^VANTORISK II$' 2>/dev/null | head -1) && [ -n "$window" ] && break
   sleep 0.1
 done
 [ -n "$window" ] || fail "no window appeared for the second run"
