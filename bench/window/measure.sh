@@ -33,7 +33,7 @@ sleep 1
 before=$(cpu_ticks "$game")
 sleep 10
 after=$(cpu_ticks "$game")
-echo "menu, waiting for a key: $(echo "scale=2; ($after - $before) * 100 / $hz / 10" | bc) % of one core over 10 s"
+echo "menu, waiting for a key: $(echo "scale=2; ($after - $before) * 100 / $hz / 10" | bc) % of one core over 10 s ($((after - before)) ticks of 1/$hz s)"
 xdotool key 4
 wait "$timed"
 echo "peak memory of the game: $(awk -F': ' '/Maximum resident/ {printf "%.1f MB", $2 / 1024}' "$work/time")"
