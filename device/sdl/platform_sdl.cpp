@@ -217,9 +217,6 @@ void SetScreenshotFolder(std::string folder) { sdl.screenshotFolder = std::move(
 void PlatformStart() {
   clock_gettime(CLOCK_MONOTONIC, &clockStart);
   sdl.ended = false;
-  // The picture is drawn straight into the window's pixels: for a picture this small that is both
-  // the cheapest and the sharpest. The player's own SDL settings in the environment still win.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   auto unavailable = [](const char* what) {
     std::fprintf(stderr, "vantorisk: cannot open the window: %s: %s\n", what, SDL_GetError());
@@ -233,6 +230,10 @@ void PlatformStart() {
     SDL_SetError("no desktop to show it on (DISPLAY and WAYLAND_DISPLAY are unset)");
     unavailable("no display");
   }
+  // The picture is drawn straight into the window's pixels. On X11 the shared-memory image is both
+  // the cheapest and the sharpest way for a picture this small; elsewhere SDL's own choice (a
+  // texture) stays, since some systems have no other way. The player's own setting still wins.
+  if (driver == "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // The largest whole multiple of 640 x 480 that fits the desktop.
   SDL_Rect usable{0, 0, 640, 480};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
