@@ -16,6 +16,9 @@ struct KeyCase {
   bool isBreak;
 };
 
+// Failure messages name the case rather than dump its bytes.
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
+
 constexpr KeyCase kKeyCases[] = {
     {"Enter", SDLK_RETURN, KMOD_NONE, KeyAction::Post, 1, 13, 0, false},
     {"KeypadEnter", SDLK_KP_ENTER, KMOD_NUM, KeyAction::Post, 1, 13, 0, false},
