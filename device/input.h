@@ -24,7 +24,8 @@ KeyCode WaitKey();
 // The same for typed line input, where a Ctrl+Break, new or pending, ends the run.
 KeyCode WaitLineKey();
 
-// Returns at the first key press after the call, or after 18n + n/5 ticks for 1 <= n <= 131071.
+// Returns at the first key press after the call, or after 18n + q ticks for 1 <= n <= 131071,
+// q being n / 5 rounded (remainders 3 and 4 up); any other n waits for a press alone.
 // The press is not taken: its key stays queued.
 void SleepSeconds(std::int32_t n);
 

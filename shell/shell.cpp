@@ -32,7 +32,8 @@ void ShowTitle() {
   PrintLine("              08\\04\\2002");
 }
 
-// The walker paces right to 189 and back to 101, one pixel per tone length, until a key comes.
+// The walker paces from 100 to 190 and back, one pixel per tone length, until a key comes:
+// shown at 100 .. 189 going right and at 190 .. 101 going left.
 void AnimateTitle() {
   float step = 1;
   for (;;) {
