@@ -161,6 +161,11 @@ TEST(TurnLoop, BombCostsALifeAndTheDismissingKeyIsTheFirstMove) {
   EXPECT_EQ(StatusWritesAfter(next, kBombMessage), 2) << "the new board's first turn, then the Down's";
   EXPECT_TRUE(WalkerAt(next, {14, 3}));
   EXPECT_FALSE(WalkerAt(next, kStart));
+
+  // A Down typed ahead of the walk is queued before the wait begins, so it does not end it.
+  Replay typedAhead = RunReplay("x 1 gap:0" + Join(Repeat("Left", lefts)) + " Down");
+  EXPECT_EQ(typedAhead.transcript.back(), kBombMessage);
+  EXPECT_EQ(Count(typedAhead, kBombMessage), 1);
 }
 
 // The exit scores 100 and grants a life with no message; typed-ahead keys are read in order.
