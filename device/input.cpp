@@ -30,6 +30,13 @@ void Wait(double until) {
   PlatformPumpEvents(until);
 }
 
+// A pending Ctrl+Break ends the run; only TickDelay and line input look for one.
+void ActOnBreak() {
+  if (!input.breakPending) return;
+  input.breakPending = false;
+  throw RunBreak{};
+}
+
 }  // namespace
 
 void PostKeyPress(const KeyPress& press) {
@@ -105,12 +112,6 @@ float NextRandom() {
 }
 
 int PickRandom(int range) { return static_cast<int>(std::floor(static_cast<double>(NextRandom()) * range)); }
-
-void ActOnBreak() {
-  if (!input.breakPending) return;
-  input.breakPending = false;
-  throw RunBreak{};
-}
 
 void DiscardKeys() {
   PlatformPumpEvents(kNow);

@@ -41,8 +41,7 @@ float NextRandom();
 // floor(NextRandom() * range), the product formed exactly.
 int PickRandom(int range);
 
-// For the endings: a pending Ctrl+Break raised, keys thrown away, a tone silenced, one new press awaited.
-void ActOnBreak();
+// For the endings: keys thrown away, a tone silenced, one new press awaited.
 void DiscardKeys();
 void StopTone();
 void AwaitKeyPress();
