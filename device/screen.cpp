@@ -133,10 +133,11 @@ void LineEnd() {
 }
 
 void WriteText(std::string_view text) {
-  if (screen.hook && !text.empty()) screen.hook(screen.cursorRow, screen.cursorColumn, text);
   if (text.empty()) return;
   int room = screen.textColumns - screen.cursorColumn + 1;
   if (screen.cursorColumn != 1 && static_cast<int>(text.size()) > room) LineEnd();
+  // The transcript names the cell where the text's first character lands.
+  if (screen.hook) screen.hook(screen.cursorRow, screen.cursorColumn, text);
   for (unsigned char c : text) {
     // The cursor may stand just past the last column; the next character wraps.
     if (screen.cursorColumn > screen.textColumns) LineEnd();

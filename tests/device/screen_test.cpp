@@ -491,7 +491,7 @@ TEST_F(Screen, PrintNumberLineWritesTheNumberThenEndsTheLine) {
   EXPECT_TRUE(CellShows(8, 1, '-'));
   EXPECT_TRUE(CellShows(8, 6, '8'));
   EXPECT_EQ(CursorRow(), 9);
-  EXPECT_EQ(written, (std::vector<std::string>{"4,68:SCORE", "4,73:-32768 ", "7,70:SCORE", "7,75:-32768 "}));
+  EXPECT_EQ(written, (std::vector<std::string>{"4,68:SCORE", "4,73:-32768 ", "7,70:SCORE", "8,1:-32768 "}));
 }
 
 }  // namespace
