@@ -160,8 +160,10 @@ void WriteOut(TextFile& file, bool durable, const std::source_location& where) {
     }
     if (keptCount < 0) FailWith(errno, FileStep::Read, file, where);
   }
+  // The position before this write-out: the flush below fails only after writePosition has moved on.
+  off_t start = file.writePosition;
   auto restore = [&](int error) {
-    if (keptCount > 0) WriteAll(file.fd, kept, static_cast<std::size_t>(keptCount), file.writePosition);
+    if (keptCount > 0) WriteAll(file.fd, kept, static_cast<std::size_t>(keptCount), start);
     if (ftruncate(file.fd, lengthBefore) == 0) fsync(file.fd);
     FailWith(error, FileStep::Write, file, where);
   };

@@ -3,6 +3,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <grp.h>
 #include <optional>
@@ -34,6 +36,7 @@ enum class Setup {
   NoFreeEntry,       // a file system without a free inode
   FullMedium,        // the file ends on the last free page
   FullMediumPartWay, // four bytes left on the last page: the record would be cut short
+  FullAtFlush,       // the write lands in the cache; the disk fills only when the close flushes it
   FileSizeLimit,     // RLIMIT_FSIZE four bytes past the file
   TooManyOpenFiles,  // RLIMIT_NOFILE at the next descriptor
 };
@@ -56,6 +59,9 @@ std::string RecordsOf(std::size_t size) {
 
 const std::string kFullPage = RecordsOf(4096);
 const std::string kAlmostFullPage = RecordsOf(4092);
+// Sixteen blocks ending in the end-of-text mark: the record goes over it and on into a block that
+// lies in a hole of the loop device's image.
+const std::string kBlocksToTheMark = RecordsOf(65535) + "\x1A";
 
 const FaultCase kFaultCases[] = {
     {"MissingFolderAtStartUp", Setup::MissingFolder, Action::Ensure, "Path not found", std::nullopt},
@@ -93,6 +99,7 @@ const FaultCase kFaultCases[] = {
     {"NoFreeEntrySave", Setup::NoFreeEntry, Action::Save, "Too many files", std::nullopt},
     {"FullMediumSave", Setup::FullMedium, Action::Save, "Disk full", kFullPage},
     {"FullMediumPartWaySave", Setup::FullMediumPartWay, Action::Save, "Disk full", kAlmostFullPage},
+    {"FullAtFlushSave", Setup::FullAtFlush, Action::Save, "Disk full", kBlocksToTheMark},
     {"FileSizeLimitSave", Setup::FileSizeLimit, Action::Save, "Disk full", kOld},
     {"TooManyOpenFilesStartUp", Setup::TooManyOpenFiles, Action::Ensure, kAccess, kOld},
     {"TooManyOpenFilesList", Setup::TooManyOpenFiles, Action::Show, "File not found", kOld},
@@ -127,6 +134,41 @@ struct Mount {
   void ReadOnly() { mount("tmpfs", folder.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr); }
   ~Mount() {
     if (mounted) umount2(folder.c_str(), MNT_DETACH);
+  }
+};
+
+// An ext2 file system on a loop device over a sparse image on a small tmpfs, mounted at `folder`.
+// Once the tmpfs is filled, blocks the file system already wrote are rewritten in place, while a new
+// block fails only when the cache is flushed: the write succeeds and the flush reports a full disk.
+struct LoopMedium {
+  std::string folder, backing, device;
+  bool mounted = false;
+  explicit LoopMedium(const std::string& at) : folder(at), backing(at + "-backing") {
+    mkdir(backing.c_str(), 0755);
+    if (mount("tmpfs", backing.c_str(), "tmpfs", 0, "size=1m") != 0) return;
+    std::string image = backing + "/image";
+    std::string make = "truncate -s 1M " + image + " && mkfs.ext2 -q -F -b 4096 " + image + " >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0) return;
+    FILE* attach = popen(("losetup -f --show " + image + " 2>/dev/null").c_str(), "r");
+    char name[64] = {};
+    if (!attach || !fgets(name, sizeof name, attach)) return;
+    pclose(attach);
+    device = std::string(name, strcspn(name, "\n"));
+    mounted = mount(device.c_str(), folder.c_str(), "ext2", 0, nullptr) == 0;
+  }
+  // Writes the image's blocks out, then takes every free byte of the tmpfs.
+  void FillBacking() {
+    sync();
+    std::ofstream filler(backing + "/filler", std::ios::binary);
+    std::string chunk(4096, 'f');
+    while (filler.write(chunk.data(), chunk.size()) && filler.flush()) {
+    }
+  }
+  ~LoopMedium() {
+    if (mounted) umount2(folder.c_str(), MNT_DETACH);
+    if (!device.empty()) std::system(("losetup -d " + device).c_str());
+    umount2(backing.c_str(), MNT_DETACH);
+    rmdir(backing.c_str());
   }
 };
 
@@ -187,6 +229,7 @@ TEST_P(FaultFixture, EndsWithTheMessageAndKeepsTheFile) {
   std::string folder = root;
   std::string file = folder + "/scores.dat";
   std::optional<Mount> medium;
+  std::optional<LoopMedium> loop;
   auto mountHere = [&](const char* options) {
     medium.emplace(folder, options);
     if (!medium->mounted) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
@@ -213,6 +256,12 @@ TEST_P(FaultFixture, EndsWithTheMessageAndKeepsTheFile) {
       mountHere("size=8k");
       WriteBytes(file, c.setup == Setup::FullMedium ? kFullPage : kAlmostFullPage);
       WriteBytes(folder + "/filler", std::string(4096, 'f'));  // the other page
+      break;
+    case Setup::FullAtFlush:
+      loop.emplace(folder);
+      if (!loop->mounted) GTEST_SKIP() << "a loop device with ext2 is not available here";
+      WriteBytes(file, kBlocksToTheMark);
+      loop->FillBacking();
       break;
     case Setup::FileSizeLimit:
     case Setup::TooManyOpenFiles: WriteBytes(file, kOld); break;
