@@ -25,7 +25,8 @@ void MakeFolders(const std::string& folder) {
 void SetDataFolder(std::string folder) { dataFolder = std::move(folder); }
 
 void UseDefaultDataFolder() {
-  if (const char* chosen = std::getenv("VANTORISK_DATA_DIR")) {
+  // Empty counts as unset, as for XDG_DATA_HOME: "" + "/scores.dat" would be a file at the root.
+  if (const char* chosen = std::getenv("VANTORISK_DATA_DIR"); chosen && *chosen) {
     // Used as it is: a folder that does not exist is the player's mistake, reported at start-up.
     dataFolder = chosen;
     return;

@@ -21,6 +21,8 @@ void PrintTo(const FolderCase& c, std::ostream* out) { *out << c.name; }
 
 const FolderCase kFolderCases[] = {
     {"ChosenFolderUsedAsItIs", "chosen", "xdg", "chosen", false},
+    // Empty, it would put the file at the root of the file system.
+    {"EmptyChosenFolderCountsAsUnset", "", "xdg", "xdg/vantorisk", true},
     {"DataHome", std::nullopt, "xdg", "xdg/vantorisk", true},
     {"EmptyDataHomeCountsAsUnset", std::nullopt, "", ".local/share/vantorisk", true},
     {"HomeFolder", std::nullopt, std::nullopt, ".local/share/vantorisk", true},
