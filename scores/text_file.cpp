@@ -19,8 +19,8 @@ constexpr unsigned kRead = 1u << static_cast<int>(FileStep::Read);
 constexpr unsigned kWrite = 1u << static_cast<int>(FileStep::Write);
 constexpr unsigned kAnyStep = kOpen | kCreate | kRead | kWrite;
 
-// One condition of the failure table: the host error codes that mean it, the steps where it can
-// arise, and its message for each mode (null: the condition does not arise in that mode).
+// One condition of the failure table: the host error codes that mean it (none: any error), the steps
+// where it can arise, and its message for each mode (null: the condition does not arise in that mode).
 struct FailureRow {
   const char* condition;
   int errors[6];
@@ -31,10 +31,6 @@ struct FailureRow {
 };
 
 constexpr const char* kAccess = "Path/File access error";
-
-// Also what is left over among the failures to open.
-constexpr FailureRow kOtherOpen = {"any other failure to open", {EMFILE, ENFILE, ENOMEM}, kOpen | kCreate, kAccess,
-                                   "File not found", "Too many files"};
 
 // Searched from the top; the first row that names the error at this step and gives this mode a message wins.
 constexpr FailureRow kFailureTable[] = {
@@ -47,7 +43,6 @@ constexpr FailureRow kFailureTable[] = {
     {"no free entry to create the file", {ENOSPC, EDQUOT, EMLINK}, kCreate, "Too many files", nullptr,
      "Too many files"},
     {"creating refused", {EACCES, EPERM, EISDIR}, kCreate, kAccess, nullptr, kAccess},
-    kOtherOpen,
     {"the medium is write-protected", {EROFS}, kOpen | kCreate | kWrite, "Permission denied", nullptr,
      "Permission denied"},
     {"the drive is not ready", {ENOMEDIUM}, kAnyStep, "Disk not ready", "Disk not ready", "Disk not ready"},
@@ -59,10 +54,10 @@ constexpr FailureRow kFailureTable[] = {
      "Device I/O error"},
     // Output never writes a byte in this program; should it, a full medium is still a full disk.
     {"fewer bytes written than given", {ENOSPC, EDQUOT, EFBIG}, kWrite, "Disk full", nullptr, "Disk full"},
+    // Too many open files (EMFILE, ENFILE), no memory, and whatever else refuses an open or a create.
+    {"any other failure to open", {}, kOpen | kCreate, kAccess, "File not found", "Too many files"},
+    {"a refused read or write", {}, kRead | kWrite, kAccess, kAccess, kAccess},
 };
-
-// What is left over among reads and writes.
-constexpr FailureRow kOtherReadWrite = {"a refused read or write", {}, kRead | kWrite, kAccess, kAccess, kAccess};
 
 const char* Column(const FailureRow& row, TextFileMode mode) {
   switch (mode) {
@@ -131,17 +126,15 @@ struct WriteLock {
 // Sends the buffer to the file; with `durable`, also waits until the disk has it.
 void WriteOut(TextFile& file, bool durable, const std::source_location& where) {
   if (file.outCount == 0 && !file.cutPending && !(durable && file.written)) return;
+  // Mended: two copies of the game saving at once would each write over the same 0x1A or end,
+  // losing one record. The write-out locks the file and finds the append position under the lock.
   WriteLock lock;
-  if (file.lockWriteOut) {
-    // Mended: two copies of the game saving at once would each write over the same 0x1A or end,
-    // losing one record. The write-out locks the file and finds the append position under the lock.
-    int result;
-    while ((result = flock(file.fd, LOCK_EX)) != 0 && errno == EINTR) {
-    }
-    if (result != 0) FailWith(errno, FileStep::Write, file, where);
-    lock.fd = file.fd;
-    if (file.mode == TextFileMode::Append) file.writePosition = FindAppendPosition(file, where);
+  int result;
+  while ((result = flock(file.fd, LOCK_EX)) != 0 && errno == EINTR) {
   }
+  if (result != 0) FailWith(errno, FileStep::Write, file, where);
+  lock.fd = file.fd;
+  if (file.mode == TextFileMode::Append) file.writePosition = FindAppendPosition(file, where);
   if (file.cutPending) {
     if (ftruncate(file.fd, 0) != 0) FailWith(errno, FileStep::Write, file, where);
     file.cutPending = false;
@@ -204,22 +197,20 @@ const char* FileFailureMessage(int error, FileStep step, TextFileMode mode) {
   unsigned bit = 1u << static_cast<int>(step);
   for (const FailureRow& row : kFailureTable) {
     if (!(row.steps & bit) || !Column(row, mode)) continue;
+    if (row.errors[0] == 0) return Column(row, mode);
     for (int e : row.errors)
       if (e != 0 && e == error) return Column(row, mode);
   }
-  const char* other = Column(step == FileStep::Open || step == FileStep::Create ? kOtherOpen : kOtherReadWrite, mode);
-  return other ? other : kAccess;
+  return kAccess;
 }
 
 TextFile::TextFile(TextFile&& other) noexcept
     : fd(other.fd),
       mode(other.mode),
-      path(std::move(other.path)),
       outCount(other.outCount),
       writePosition(other.writePosition),
       cutPending(other.cutPending),
       written(other.written),
-      lockWriteOut(other.lockWriteOut),
       in(std::move(other.in)),
       inPosition(other.inPosition),
       inCount(other.inCount),
@@ -235,7 +226,6 @@ TextFile::~TextFile() {
 TextFile OpenTextFile(const std::string& path, TextFileMode mode, std::source_location where) {
   TextFile file;
   file.mode = mode;
-  file.path = path;
   int flags = (mode == TextFileMode::Input ? O_RDONLY : mode == TextFileMode::Output ? O_WRONLY : O_RDWR) | O_CLOEXEC;
   for (int attempt = 0; file.fd < 0; ++attempt) {
     file.fd = open(path.c_str(), flags);
@@ -254,7 +244,6 @@ TextFile OpenTextFile(const std::string& path, TextFileMode mode, std::source_lo
   if (mode == TextFileMode::Input) file.in.resize(65536);
   if (mode == TextFileMode::Output) file.cutPending = true;
   if (mode == TextFileMode::Append) file.writePosition = FindAppendPosition(file, where);
-  file.lockWriteOut = mode != TextFileMode::Input;
   return file;
 }
 

@@ -16,14 +16,12 @@ enum class TextFileMode { Input, Output, Append };
 struct TextFile {
   int fd = -1;
   TextFileMode mode = TextFileMode::Input;
-  std::string path;
   // Writing: up to 512 bytes wait here for the next write-out.
   std::uint8_t out[512] = {};
   std::size_t outCount = 0;
   off_t writePosition = 0;
   bool cutPending = false;  // Output: the old content goes at the first write-out or the close
   bool written = false;     // some bytes reached the file
-  bool lockWriteOut = false;  // Append: each write-out locks the file and finds its end anew
   // Reading: a window of the file, refilled as the reader moves on; `inExhausted` once nothing is left.
   std::vector<std::uint8_t> in;
   std::size_t inPosition = 0;
