@@ -13,6 +13,9 @@
 
 namespace {
 
+// Where a host error code was met.
+enum class FileStep { Open, Create, Read, Write };
+
 constexpr unsigned kOpen = 1u << static_cast<int>(FileStep::Open);
 constexpr unsigned kCreate = 1u << static_cast<int>(FileStep::Create);
 constexpr unsigned kRead = 1u << static_cast<int>(FileStep::Read);
@@ -66,6 +69,18 @@ const char* Column(const FailureRow& row, TextFileMode mode) {
     case TextFileMode::Output: return row.output;
   }
   return nullptr;
+}
+
+// The report's message for a host error code met in `mode` at `step`.
+const char* FileFailureMessage(int error, FileStep step, TextFileMode mode) {
+  unsigned bit = 1u << static_cast<int>(step);
+  for (const FailureRow& row : kFailureTable) {
+    if (!(row.steps & bit) || !Column(row, mode)) continue;
+    if (row.errors[0] == 0) return Column(row, mode);
+    for (int e : row.errors)
+      if (e != 0 && e == error) return Column(row, mode);
+  }
+  return kAccess;
 }
 
 [[noreturn]] void FailWith(int error, FileStep step, const TextFile& file, const std::source_location& where) {
@@ -192,17 +207,6 @@ int PeekText(TextFile& file, const std::source_location& where) {
 void Skip(TextFile& file) { ++file.inPosition; }
 
 }  // namespace
-
-const char* FileFailureMessage(int error, FileStep step, TextFileMode mode) {
-  unsigned bit = 1u << static_cast<int>(step);
-  for (const FailureRow& row : kFailureTable) {
-    if (!(row.steps & bit) || !Column(row, mode)) continue;
-    if (row.errors[0] == 0) return Column(row, mode);
-    for (int e : row.errors)
-      if (e != 0 && e == error) return Column(row, mode);
-  }
-  return kAccess;
-}
 
 TextFile::TextFile(TextFile&& other) noexcept
     : fd(other.fd),

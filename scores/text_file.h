@@ -35,7 +35,7 @@ struct TextFile {
   ~TextFile();
 };
 
-// Opens `path` in `mode`; every refusal ends the run with its message (see the table in text_file.cpp).
+// Opens `path` in `mode`; every refusal ends the run with its message (the failure table in text_file.cpp).
 TextFile OpenTextFile(const std::string& path, TextFileMode mode,
                       std::source_location where = std::source_location::current());
 
@@ -52,7 +52,3 @@ std::string FileReadItem(TextFile& file, std::source_location where = std::sourc
 
 // True when no byte is left before the end of the file or a 0x1A.
 bool FileAtEnd(TextFile& file, std::source_location where = std::source_location::current());
-
-// The report's message for a host error code met in `mode` while opening, creating, reading or writing.
-enum class FileStep { Open, Create, Read, Write };
-const char* FileFailureMessage(int error, FileStep step, TextFileMode mode);
