@@ -1,7 +1,9 @@
 // The score file's place, the start-up check, and the list and clear screens.
 #include <cerrno>
 #include <cstdlib>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "device/input.h"
 #include "device/screen.h"
@@ -33,6 +35,9 @@ void UseDefaultDataFolder() {
   }
   const char* xdg = std::getenv("XDG_DATA_HOME");
   const char* home = std::getenv("HOME");
+  // Without HOME, the home folder the user database gives, as a shell's ~ would.
+  if (!home || !*home)
+    if (const passwd* user = getpwuid(getuid())) home = user->pw_dir;
   if (xdg && *xdg) dataFolder = std::string(xdg) + "/vantorisk";
   else if (home && *home) dataFolder = std::string(home) + "/.local/share/vantorisk";
   else dataFolder = ".";

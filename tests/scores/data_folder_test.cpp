@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "scores/scores.h"
 #include "tests/support/replay.h"
@@ -51,5 +54,31 @@ TEST_P(FolderFixture, PicksTheFolder) {
 
 INSTANTIATE_TEST_SUITE_P(Scores, FolderFixture, testing::ValuesIn(kFolderCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Without HOME the home folder comes from the user database. Run as nobody, whose home does not
+// exist, so nothing is made on this machine.
+TEST(DataFolder, HomeFromTheUserDatabaseWithoutHome) {
+  int channel[2];
+  ASSERT_EQ(pipe(channel), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    std::string folder = "could not become nobody";
+    if (setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0 && setresuid(65534, 65534, 65534) == 0) {
+      unsetenv("HOME"), unsetenv("VANTORISK_DATA_DIR"), unsetenv("XDG_DATA_HOME");
+      UseDefaultDataFolder();
+      folder = DataFolder();
+    }
+    (void)!write(channel[1], folder.data(), folder.size());
+    _exit(0);
+  }
+  close(channel[1]);
+  std::string folder;
+  char part[256];
+  for (ssize_t got; (got = read(channel[0], part, sizeof part)) > 0;) folder.append(part, static_cast<std::size_t>(got));
+  close(channel[0]);
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ(folder, "/nonexistent/.local/share/vantorisk");
+}
 
 }  // namespace
