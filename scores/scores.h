@@ -16,7 +16,7 @@ void ClearScores();
 // The end of every game: asks for the player's name and appends the record.
 void SaveScore(std::int16_t& score);
 
-// The folder that holds scores.dat: set by the runner; for the game, $VANTORISK_DATA_DIR when set,
+// The folder that holds scores.dat: set by the runner; for the game, $VANTORISK_DATA_DIR when not empty,
 // else $XDG_DATA_HOME/vantorisk or ~/.local/share/vantorisk, made when missing.
 void SetDataFolder(std::string folder);
 void UseDefaultDataFolder();
