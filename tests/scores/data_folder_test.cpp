@@ -3,8 +3,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <grp.h>
+#include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,7 +75,8 @@ TEST(DataFolder, HomeFromTheUserDatabaseWithoutHome) {
   close(channel[1]);
   std::string folder;
   char part[256];
-  for (ssize_t got; (got = read(channel[0], part, sizeof part)) > 0;) folder.append(part, static_cast<std::size_t>(got));
+  for (ssize_t got; (got = read(channel[0], part, sizeof part)) > 0;)
+    folder.append(part, static_cast<std::size_t>(got));
   close(channel[0]);
   waitpid(child, nullptr, 0);
   EXPECT_EQ(folder, "/nonexistent/.local/share/vantorisk");
