@@ -77,17 +77,27 @@ TEST(Title, TopLeftBlockIsBlack) {
     for (int x = 0; x <= 30; ++x) ASSERT_EQ(r.Pixel(x, y), 0) << x << "," << y;
 }
 
-TEST(Title, TheWalkerLeavesTheStarFieldAsItWas) {
+// The walker as the title captures it, and the title screen with no walker on it.
+struct PlainTitle {
+  ImageStore walker;
+  std::vector<std::uint8_t> plain;
+};
+
+PlainTitle MakePlainTitle() {
+  PlainTitle title;
   ResetScreen();
   SetScreenMode(7);
   DrawWalkerPicture();
-  ImageStore walker;
-  CaptureImage(0, 0, 30, 30, walker);
-
-  // The title without the walker: the first stop shows it at (101,70).
+  CaptureImage(0, 0, 30, 30, title.walker);
+  // A run with no keys stops at the first wait, with the walker shown at (101,70).
   RunReplay("");
-  PutImageXor(101, 70, walker);
-  std::vector<std::uint8_t> plain(ScreenPixels(), ScreenPixels() + 320 * 200);
+  PutImageXor(101, 70, title.walker);
+  title.plain.assign(ScreenPixels(), ScreenPixels() + 320 * 200);
+  return title;
+}
+
+TEST(Title, TheWalkerLeavesTheStarFieldAsItWas) {
+  auto [walker, plain] = MakePlainTitle();
 
   // Over a forward pass, a turn and part of the way back, only the walker's own block differs.
   for (double seconds : {0.5, 2.0, 3.4, 3.45, 5.0, 7.1}) {
@@ -106,14 +116,7 @@ TEST(Title, TheWalkerLeavesTheStarFieldAsItWas) {
 
 TEST(Title, PacesOneStepPerToneLength) {
   // 0.5 s holds 13 tone lengths of 37.76 ms; the wait under way then runs out, so the walker stops at x = 115.
-  ResetScreen();
-  SetScreenMode(7);
-  DrawWalkerPicture();
-  ImageStore walker;
-  CaptureImage(0, 0, 30, 30, walker);
-  RunReplay("");
-  PutImageXor(101, 70, walker);
-  std::vector<std::uint8_t> plain(ScreenPixels(), ScreenPixels() + 320 * 200);
+  auto [walker, plain] = MakePlainTitle();
   RunReplay("wait:0.5");
   PutImageXor(115, 70, walker);
   EXPECT_TRUE(std::equal(plain.begin(), plain.end(), ScreenPixels()));
