@@ -81,11 +81,7 @@ void HitAnyKey() {
   StopTone();
   PrintLine("");
   PrintText("Hit any key to return to system");
-  try {
-    AwaitKeyPress();
-  } catch (const RunEnded&) {
-    return;
-  }
+  AwaitKeyPress();
   PrintLine("");
 }
 
@@ -113,14 +109,21 @@ RunOutcome RunProgram() {
   } catch (const RunFailure& failure) {
     std::string report = failure.message + " in module " + kModuleName + " at address " + FormatAddress(failure.where);
     outcome = {RunOutcome::Failure, failure.message, report};
-    PrintLine("");
-    PrintLine(report);
-    HitAnyKey();
+    try {
+      PrintLine("");
+      PrintLine(report);
+      HitAnyKey();
+    } catch (const RunEnded&) {
+      // The key script ran out, or the window was closed, during the ending: nothing more to show.
+    }
   } catch (const RunBreak&) {
     outcome = {RunOutcome::Break, "", "*Break*"};
-    DiscardKeys();
-    PrintText("*Break*");
-    HitAnyKey();
+    try {
+      DiscardKeys();
+      PrintText("*Break*");
+      HitAnyKey();
+    } catch (const RunEnded&) {
+    }
   } catch (const RunEnded&) {
     outcome = {RunOutcome::Ended, "", ""};
   }
