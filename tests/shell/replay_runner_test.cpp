@@ -1,6 +1,5 @@
 // The vantorisk-replay process: its flags, its output and the images it writes.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/png_read.h"
 #include "tests/support/replay.h"
 
 namespace {
@@ -35,35 +35,6 @@ RunnerResult RunRunner(const std::string& folder, const std::string& arguments) 
   run.out = ReadAll(folder + "/out.txt");
   run.err = ReadAll(folder + "/err.txt");
   return run;
-}
-
-struct Png {
-  int width = 0, height = 0;
-  std::vector<png_color> palette;
-  std::vector<std::uint8_t> indexes;
-  std::uint8_t At(int x, int y) const { return indexes[y * width + x]; }
-};
-
-Png ReadPng(const std::string& path) {
-  Png result;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) {
-    ADD_FAILURE() << path << ": " << image.message;
-    return result;
-  }
-  image.format = PNG_FORMAT_RGB_COLORMAP;
-  result.width = static_cast<int>(image.width);
-  result.height = static_cast<int>(image.height);
-  result.indexes.resize(PNG_IMAGE_SIZE(image));
-  std::vector<png_color> colours(256);
-  if (!png_image_finish_read(&image, nullptr, result.indexes.data(), 0, colours.data())) {
-    ADD_FAILURE() << path << ": " << image.message;
-    return result;
-  }
-  colours.resize(image.colormap_entries);
-  result.palette = colours;
-  return result;
 }
 
 const std::uint8_t kColours[16][3] = {

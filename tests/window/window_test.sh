@@ -50,20 +50,36 @@ export SDL_AUDIODRIVER=dummy
 export VANTORISK_DATA_DIR="$work/game"
 mkdir -p "$work/game" "$work/expected"
 
-(cd "$work/game" && exec "$game" 2>"$work/stderr") &
-game_pid=$!
-pids+=("$game_pid")
+# Starts the game in the data folder and waits for its window; sets game_pid and window.
+start_game() {
+  : >"$work/stderr"
+  (cd "$work/game" && exec "$game" 2>"$work/stderr") &
+  game_pid=$!
+  pids+=("$game_pid")
+  window=""
+  for _ in $(seq 100); do
+    window=$(xdotool search --onlyvisible --name '^VANTORISK II$' 2>/dev/null | head -1) && [ -n "$window" ] && break
+    kill -0 "$game_pid" 2>/dev/null || fail "the game ended before its window appeared"
+    sleep 0.1
+  done
+  [ -n "$window" ] || fail "no window titled VANTORISK II appeared"
+  # No window manager: the key focus follows the pointer, so keep the pointer on the window.
+  xdotool mousemove --window "$window" 40 40
+  xdotool windowfocus "$window" 2>/dev/null || true
+}
 
-window=""
-for _ in $(seq 100); do
-  window=$(xdotool search --onlyvisible --name '^VANTORISK II$' 2>/dev/null | head -1) && [ -n "$window" ] && break
-  kill -0 "$game_pid" 2>/dev/null || fail "the game ended before its window appeared"
-  sleep 0.1
-done
-[ -n "$window" ] || fail "no window titled VANTORISK II appeared"
-# No window manager: the key focus follows the pointer, so keep the pointer on the window.
-xdotool mousemove --window "$window" 40 40
-xdotool windowfocus "$window" 2>/dev/null || true
+# Waits up to ten seconds for the game to end; fails with the reason given unless it ended with status 0.
+wait_for_exit() {
+  for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$game_pid" 2>/dev/null && fail "$1"
+  local status=0
+  wait "$game_pid" || status=$?
+  [ "$status" -eq 0 ] || fail "the game exited with status $status"
+  [ -s "$work/stderr" ] && fail "the game wrote to stderr"
+  return 0
+}
+
+start_game
 
 keysym() {
   case "$1" in
@@ -118,12 +134,7 @@ done
 
 type_keys "$final"
 tokens="$tokens $final"
-for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$game_pid" 2>/dev/null && fail "the game did not end after '$final'"
-status=0
-wait "$game_pid" || status=$?
-[ "$status" -eq 0 ] || fail "the game exited with status $status"
-[ -s "$work/stderr" ] && fail "the game wrote to stderr"
+wait_for_exit "the game did not end after '$final'"
 
 # The score file: byte for byte what the runner leaves after the same keys.
 "$replay" --data-dir "$work/expected" $tokens >/dev/null
@@ -133,28 +144,14 @@ cmp "$work/expected/scores.dat" "$work/game/scores.dat" || fail "the score files
 # SIGINT at the menu ends the run at once, as closing the window does: status 0, nothing written.
 # (A game started with SIGINT ignored, as a background job of a script may be, keeps it ignored;
 # SIGTERM then stands in.)
-: >"$work/stderr"
-(cd "$work/game" && exec "$game" 2>"$work/stderr") &
-game_pid=$!
-pids+=("$game_pid")
-for _ in $(seq 100); do
-  window=$(xdotool search --onlyvisible --name '^VANTORISK II$' 2>/dev/null | head -1) && [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || fail "no window appeared for the second run"
-xdotool mousemove --window "$window" 40 40
+start_game
 type_keys "x"
 expect_screen "x" "interrupt"
 signal=INT
 ignored=$(awk '/^SigIgn:/ {print $2}' "/proc/$game_pid/status")
 (( (16#$ignored >> 1) & 1 )) && signal=TERM
 kill -"$signal" "$game_pid"
-for _ in $(seq 50); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$game_pid" 2>/dev/null && fail "SIG$signal did not end the run"
-status=0
-wait "$game_pid" || status=$?
-[ "$status" -eq 0 ] || fail "after SIG$signal the game exited with status $status"
-[ -s "$work/stderr" ] && fail "after SIG$signal the game wrote to stderr"
+wait_for_exit "SIG$signal did not end the run"
 
 # No display at all: a clear message, no window, status 0.
 status=0
