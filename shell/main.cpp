@@ -1,13 +1,24 @@
-// The game's entry: no arguments, no configuration, exit status 0 however the run ends.
+// The game's entry: the command line, then the run; exit status 0 however the run ends.
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "device/sdl/window.h"
 #include "scores/scores.h"
+#include "shell/command_line.h"
 #include "shell/shell.h"
 
-int main() {
-  UseDefaultDataFolder();
+int main(int argc, char** argv) {
+  GameCommandLine line = ParseGameCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  std::fputs(line.out.c_str(), stdout);
+  std::fputs(line.err.c_str(), stderr);
+  if (!line.run) return line.exitStatus;
+  const GameOptions& options = line.options;
+  if (options.dataFolder.empty()) UseDefaultDataFolder();
+  else SetDataFolder(options.dataFolder);
   SetScreenshotFolder(DataFolder());
+  SetWindowStart(options.display == GameOptions::Fullscreen, options.scale);
+  SetMuted(options.mute);
   RunOutcome outcome = RunProgram();
   // Without a display the start-up failure's message goes to the console; once the window is
   // gone, so does the ending's report, which it showed.

@@ -15,7 +15,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vantorisk-replay [--data-dir DIR] [--screenshot FILE.png] [--frames DIR] [--transcript]\n"
+    "usage: vantorisk-replay [--version] [--data-dir DIR] [--screenshot FILE.png] [--frames DIR] [--transcript]\n"
     "                        [--keys-file FILE] [TOKEN ...]\n";
 
 void PrintTranscriptLine(int row, int column, std::string_view text) {
@@ -56,6 +56,9 @@ int main(int argc, char** argv) {
       std::stringstream text;
       text << file.rdbuf();
       tokens.push_back(text.str());
+    } else if (argument == "--version") {
+      std::puts("vantorisk-replay " VANTORISK_VERSION);
+      return 0;
     } else if (argument == "--help" || argument == "-h") {
       std::fputs(kUsage, stdout);
       return 0;

@@ -34,6 +34,10 @@ struct Window {
   // The last key down posted its own press: its text event, if any, is not a second key.
   bool swallowText = false;
   std::string screenshotFolder = ".";
+  // Set by the command line before the start; kept across a stop.
+  bool startFullscreen = false;
+  int startScale = 0;
+  bool muted = false;
   bool audioTried = false;
   SDL_AudioDeviceID audio = 0;
   int audioRate = 0;
@@ -199,7 +203,7 @@ void OpenAudio() {
 // A square wave like the PC speaker's, replacing whatever was still sounding.
 void Sound(int frequency, double seconds) {
   if (sdl.audio) SDL_ClearQueuedAudio(sdl.audio);
-  if (frequency < 20 || frequency > 20000 || seconds <= 0) return;  // beyond hearing: silence
+  if (frequency < 20 || frequency > 20000 || seconds <= 0 || sdl.muted) return;  // beyond hearing: silence
   OpenAudio();
   if (!sdl.audio) return;
   std::vector<Sint16> samples(static_cast<std::size_t>(seconds * sdl.audioRate));
@@ -213,6 +217,10 @@ void Sound(int frequency, double seconds) {
 }  // namespace
 
 void SetScreenshotFolder(std::string folder) { sdl.screenshotFolder = std::move(folder); }
+
+void SetWindowStart(bool fullscreen, int scale) { sdl.startFullscreen = fullscreen, sdl.startScale = scale; }
+
+void SetMuted(bool muted) { sdl.muted = muted; }
 
 void PlatformStart() {
   clock_gettime(CLOCK_MONOTONIC, &clockStart);
@@ -237,9 +245,11 @@ void PlatformStart() {
   // The largest whole multiple of 640 x 480 that fits the desktop.
   SDL_Rect usable{0, 0, 640, 480};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
-  int scale = std::max(1, std::min(usable.w / 640, usable.h / 480));
-  sdl.window = SDL_CreateWindow("VANTORISK II", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
-                                480 * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  int scale = sdl.startScale > 0 ? sdl.startScale : std::max(1, std::min(usable.w / 640, usable.h / 480));
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (sdl.startFullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  sdl.window =
+      SDL_CreateWindow("VANTORISK II", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale, 480 * scale, flags);
   if (!sdl.window) unavailable("window");
   SDL_DisplayMode mode;
   if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) sdl.refresh = 1.0 / mode.refresh_rate;
@@ -251,9 +261,10 @@ void PlatformStop() {
   SDL_FreeSurface(sdl.staging);
   if (sdl.window) SDL_DestroyWindow(sdl.window);
   SDL_Quit();
-  std::string folder = std::move(sdl.screenshotFolder);
-  sdl = Window{};
-  sdl.screenshotFolder = std::move(folder);
+  Window kept;
+  kept.screenshotFolder = std::move(sdl.screenshotFolder);
+  kept.startFullscreen = sdl.startFullscreen, kept.startScale = sdl.startScale, kept.muted = sdl.muted;
+  sdl = std::move(kept);
   sdl.ended = true;
 }
 
