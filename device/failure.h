@@ -1,13 +1,23 @@
 // How a run ends early: failures, breaks and the end of a headless key script, unwound to the entry point.
 #pragma once
 
-#include <source_location>
 #include <string>
+
+// A call site, as the failure report names it. Taken as a default argument it is the caller's own
+// file and line, in every compiler this game builds with (some of their libraries lack
+// std::source_location).
+struct CallSite {
+  const char* file = "";
+  unsigned line = 0;
+  static constexpr CallSite Here(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
+    return {file, line};
+  }
+};
 
 // A failing operation; `where` is the call site the report names as its address.
 struct RunFailure {
   std::string message;
-  std::source_location where;
+  CallSite where;
 };
 
 // Ctrl+Break (or Ctrl+C in line input) acted on.
@@ -16,7 +26,7 @@ struct RunBreak {};
 // The platform has nothing more to give: the headless script is used up, or the window was closed.
 struct RunEnded {};
 
-[[noreturn]] void Fail(const char* message, std::source_location where = std::source_location::current());
+[[noreturn]] void Fail(const char* message, CallSite where = CallSite::Here());
 
 // The report's "at address" for a call site: two groups of four upper-case hex digits, stable per build.
-std::string FormatAddress(const std::source_location& where);
+std::string FormatAddress(const CallSite& where);

@@ -147,7 +147,7 @@ void WriteText(std::string_view text) {
   screen.changed = true;
 }
 
-void CheckRectangle(int& x1, int& y1, int& x2, int& y2, const std::source_location& where) {
+void CheckRectangle(int& x1, int& y1, int& x2, int& y2, const CallSite& where) {
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   if (x1 < 0 || y1 < 0 || x2 >= screen.width || y2 >= screen.height) Fail("Illegal function call", where);
@@ -155,7 +155,7 @@ void CheckRectangle(int& x1, int& y1, int& x2, int& y2, const std::source_locati
 
 }  // namespace
 
-void SetScreenMode(int mode, std::source_location where) {
+void SetScreenMode(int mode, CallSite where) {
   if (mode != 7 && mode != 12) Fail("Illegal function call", where);
   if (mode == screen.mode) return;
   SetGeometry(mode);
@@ -238,7 +238,7 @@ void FillBox(int x1, int y1, int x2, int y2, int colour) {
   screen.changed = true;
 }
 
-void DrawCircle(int cx, int cy, int radius, int colour, std::source_location where) {
+void DrawCircle(int cx, int cy, int radius, int colour, CallSite where) {
   if (radius < 0) Fail("Illegal function call", where);
   Flatten();
   colour &= 15;
@@ -293,7 +293,7 @@ void FloodFill(int x, int y, int colour) {
   screen.changed = true;
 }
 
-void CaptureImage(int x1, int y1, int x2, int y2, ImageStore& store, std::source_location where) {
+void CaptureImage(int x1, int y1, int x2, int y2, ImageStore& store, CallSite where) {
   CheckRectangle(x1, y1, x2, y2, where);
   Flatten();
   int w = x2 - x1 + 1, h = y2 - y1 + 1;
@@ -314,7 +314,7 @@ void CaptureImage(int x1, int y1, int x2, int y2, ImageStore& store, std::source
   }
 }
 
-void PutImageXor(float x, float y, const ImageStore& image, std::source_location where) {
+void PutImageXor(float x, float y, const ImageStore& image, CallSite where) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(image.cells);
   int w = bytes[0] | bytes[1] << 8, h = bytes[2] | bytes[3] << 8;
   if (!(std::fabs(x) < 1e6f && std::fabs(y) < 1e6f)) Fail("Illegal function call", where);
@@ -348,7 +348,7 @@ void PutImageXor(float x, float y, const ImageStore& image, std::source_location
   screen.changed = true;
 }
 
-void LocateText(int row, int column, std::source_location where) {
+void LocateText(int row, int column, CallSite where) {
   if (row < 1 || row > screen.textRows || column < 1 || column > screen.textColumns)
     Fail("Illegal function call", where);
   screen.cursorRow = row;

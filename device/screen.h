@@ -2,9 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string>
 #include <string_view>
+
+#include "device/failure.h"
 
 // Colour numbers 0 to 15 as red, green, blue.
 extern const std::uint8_t kPalette[16][3];
@@ -17,22 +18,20 @@ struct ImageStore {
 
 // Mode 7: 320 x 200, text 40 x 25 of 8 x 8. Mode 12: 640 x 480, text 80 x 30 of 8 x 16.
 // The run starts in mode 0, the text console of 640 x 400 with 80 x 25 cells of 8 x 16.
-void SetScreenMode(int mode, std::source_location where = std::source_location::current());
+void SetScreenMode(int mode, CallSite where = CallSite::Here());
 void ClearScreen();
 
 void PlotPoint(float x, float y, int colour);
 void DrawLine(int x1, int y1, int x2, int y2, int colour);
 void DrawBox(int x1, int y1, int x2, int y2, int colour);
 void FillBox(int x1, int y1, int x2, int y2, int colour);
-void DrawCircle(int x, int y, int radius, int colour, std::source_location where = std::source_location::current());
+void DrawCircle(int x, int y, int radius, int colour, CallSite where = CallSite::Here());
 void FloodFill(int x, int y, int colour);
 
-void CaptureImage(int x1, int y1, int x2, int y2, ImageStore& store,
-                  std::source_location where = std::source_location::current());
-void PutImageXor(float x, float y, const ImageStore& image,
-                 std::source_location where = std::source_location::current());
+void CaptureImage(int x1, int y1, int x2, int y2, ImageStore& store, CallSite where = CallSite::Here());
+void PutImageXor(float x, float y, const ImageStore& image, CallSite where = CallSite::Here());
 
-void LocateText(int row, int column, std::source_location where = std::source_location::current());
+void LocateText(int row, int column, CallSite where = CallSite::Here());
 void PrintText(std::string_view text);
 void PrintLine(std::string_view text);
 void PrintNumberLine(std::int16_t n);

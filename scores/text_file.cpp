@@ -83,7 +83,7 @@ const char* FileFailureMessage(int error, FileStep step, TextFileMode mode) {
   return kAccess;
 }
 
-[[noreturn]] void FailWith(int error, FileStep step, const TextFile& file, const std::source_location& where) {
+[[noreturn]] void FailWith(int error, FileStep step, const TextFile& file, const CallSite& where) {
   Fail(FileFailureMessage(error, step, file.mode), where);
 }
 
@@ -94,14 +94,14 @@ bool FolderExists(const std::string& path) {
   return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-off_t FileLength(const TextFile& file, FileStep step, const std::source_location& where) {
+off_t FileLength(const TextFile& file, FileStep step, const CallSite& where) {
   struct stat info;
   if (fstat(file.fd, &info) != 0) FailWith(errno, step, file, where);
   return info.st_size;
 }
 
 // Where appended text begins: the first 0x1A among the last 128 bytes, else the end.
-off_t FindAppendPosition(const TextFile& file, const std::source_location& where) {
+off_t FindAppendPosition(const TextFile& file, const CallSite& where) {
   off_t length = FileLength(file, FileStep::Read, where);
   if (length == 0) return 0;
   off_t start = std::max<off_t>(0, length - 128);
@@ -139,7 +139,7 @@ struct WriteLock {
 };
 
 // Sends the buffer to the file; with `durable`, also waits until the disk has it.
-void WriteOut(TextFile& file, bool durable, const std::source_location& where) {
+void WriteOut(TextFile& file, bool durable, const CallSite& where) {
   if (file.outCount == 0 && !file.cutPending && !(durable && file.written)) return;
   // Mended: two copies of the game saving at once would each write over the same 0x1A or end,
   // losing one record. The write-out locks the file and finds the append position under the lock.
@@ -186,7 +186,7 @@ void WriteOut(TextFile& file, bool durable, const std::source_location& where) {
 }
 
 // The next byte before the end of the file or a 0x1A, not consumed; -1 at the end.
-int PeekText(TextFile& file, const std::source_location& where) {
+int PeekText(TextFile& file, const CallSite& where) {
   if (file.inPosition == file.inCount) {
     if (file.inExhausted) return -1;
     ssize_t got;
@@ -227,7 +227,7 @@ TextFile::~TextFile() {
   if (fd >= 0) close(fd);
 }
 
-TextFile OpenTextFile(const std::string& path, TextFileMode mode, std::source_location where) {
+TextFile OpenTextFile(const std::string& path, TextFileMode mode, CallSite where) {
   TextFile file;
   file.mode = mode;
   int flags = (mode == TextFileMode::Input ? O_RDONLY : mode == TextFileMode::Output ? O_WRONLY : O_RDWR) | O_CLOEXEC;
@@ -251,7 +251,7 @@ TextFile OpenTextFile(const std::string& path, TextFileMode mode, std::source_lo
   return file;
 }
 
-void CloseTextFile(TextFile& file, std::source_location where) {
+void CloseTextFile(TextFile& file, CallSite where) {
   if (file.fd < 0) return;
   if (file.mode != TextFileMode::Input) WriteOut(file, true, where);
   int fd = file.fd;
@@ -259,19 +259,19 @@ void CloseTextFile(TextFile& file, std::source_location where) {
   if (close(fd) != 0 && errno != EINTR && file.mode != TextFileMode::Input) FailWith(errno, FileStep::Write, file, where);
 }
 
-void FileWriteText(TextFile& file, std::string_view text, std::source_location where) {
+void FileWriteText(TextFile& file, std::string_view text, CallSite where) {
   for (char c : text) {
     file.out[file.outCount++] = static_cast<std::uint8_t>(c);
     if (file.outCount == sizeof file.out) WriteOut(file, false, where);
   }
 }
 
-void FileWriteNumberLine(TextFile& file, std::int16_t n, std::source_location where) {
+void FileWriteNumberLine(TextFile& file, std::int16_t n, CallSite where) {
   FileWriteText(file, FormatNumber(n), where);
   FileWriteText(file, "\r\n", where);
 }
 
-std::string FileReadItem(TextFile& file, std::source_location where) {
+std::string FileReadItem(TextFile& file, CallSite where) {
   int c;
   while ((c = PeekText(file, where)) == ' ') Skip(file);
   if (c < 0) Fail("Input past end of file", where);
@@ -317,4 +317,4 @@ std::string FileReadItem(TextFile& file, std::source_location where) {
   return item.substr(first, last - first + 1);
 }
 
-bool FileAtEnd(TextFile& file, std::source_location where) { return PeekText(file, where) < 0; }
+bool FileAtEnd(TextFile& file, CallSite where) { return PeekText(file, where) < 0; }

@@ -1,13 +1,14 @@
 // Text files of the score list: buffered writes, item reads, and host errors turned into the report's messages.
 #pragma once
 
+#include <sys/types.h>
 #include <cstddef>
 #include <cstdint>
-#include <source_location>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <vector>
+
+#include "device/failure.h"
 
 enum class TextFileMode { Input, Output, Append };
 
@@ -36,19 +37,18 @@ struct TextFile {
 };
 
 // Opens `path` in `mode`; every refusal ends the run with its message (the failure table in text_file.cpp).
-TextFile OpenTextFile(const std::string& path, TextFileMode mode,
-                      std::source_location where = std::source_location::current());
+TextFile OpenTextFile(const std::string& path, TextFileMode mode, CallSite where = CallSite::Here());
 
 // Writes out what is buffered, makes it durable and closes.
-void CloseTextFile(TextFile& file, std::source_location where = std::source_location::current());
+void CloseTextFile(TextFile& file, CallSite where = CallSite::Here());
 
-void FileWriteText(TextFile& file, std::string_view text, std::source_location where = std::source_location::current());
+void FileWriteText(TextFile& file, std::string_view text, CallSite where = CallSite::Here());
 
 // The number format, then CR LF.
-void FileWriteNumberLine(TextFile& file, std::int16_t n, std::source_location where = std::source_location::current());
+void FileWriteNumberLine(TextFile& file, std::int16_t n, CallSite where = CallSite::Here());
 
 // The next item: skipped spaces, a quoted or unquoted item, its separator consumed.
-std::string FileReadItem(TextFile& file, std::source_location where = std::source_location::current());
+std::string FileReadItem(TextFile& file, CallSite where = CallSite::Here());
 
 // True when no byte is left before the end of the file or a 0x1A.
-bool FileAtEnd(TextFile& file, std::source_location where = std::source_location::current());
+bool FileAtEnd(TextFile& file, CallSite where = CallSite::Here());
