@@ -1,31 +1,62 @@
-// The keyboard as the PC saw it: SDL keys to characters and to NUL plus scan code.
+// The window's keyboard: SDL keys to the PC keys of the key table, and text to code page 437.
 #include "device/sdl/key_map.h"
 
 #include "device/codepage.h"
+#include "device/key_table.h"
 
 namespace {
 
-KeyAction Char(std::uint8_t c) { return {KeyAction::Post, KeyPress{1, {c, 0}, false}}; }
-KeyAction Extended(std::uint8_t scan) { return {KeyAction::Post, KeyPress{2, {0, scan}, false}}; }
 KeyAction Bare() { return {KeyAction::Post, KeyPress{}}; }
 
-struct ExtendedEntry {
-  SDL_Keycode key;
-  std::uint8_t scan;
+struct SdlEntry {
+  SDL_Keycode sdl;
+  PcKey key;
 };
 
-constexpr ExtendedEntry kExtended[] = {
-    {SDLK_UP, 72},     {SDLK_LEFT, 75},     {SDLK_RIGHT, 77},  {SDLK_DOWN, 80},   {SDLK_HOME, 71}, {SDLK_END, 79},
-    {SDLK_PAGEUP, 73}, {SDLK_PAGEDOWN, 81}, {SDLK_INSERT, 82}, {SDLK_DELETE, 83}, {SDLK_F1, 59},   {SDLK_F2, 60},
-    {SDLK_F3, 61},     {SDLK_F4, 62},       {SDLK_F5, 63},     {SDLK_F6, 64},     {SDLK_F7, 65},   {SDLK_F8, 66},
-    {SDLK_F9, 67},     {SDLK_F10, 68},      {SDLK_F11, 133},   {SDLK_F12, 134},
+// clang-format off
+constexpr SdlEntry kSdlKeys[] = {
+    {SDLK_ESCAPE, PcKey::Escape}, {SDLK_1, PcKey::Digit1}, {SDLK_2, PcKey::Digit2}, {SDLK_3, PcKey::Digit3},
+    {SDLK_4, PcKey::Digit4}, {SDLK_5, PcKey::Digit5}, {SDLK_6, PcKey::Digit6}, {SDLK_7, PcKey::Digit7},
+    {SDLK_8, PcKey::Digit8}, {SDLK_9, PcKey::Digit9}, {SDLK_0, PcKey::Digit0}, {SDLK_MINUS, PcKey::Minus},
+    {SDLK_EQUALS, PcKey::Equals}, {SDLK_BACKSPACE, PcKey::Backspace}, {SDLK_TAB, PcKey::Tab},
+    {SDLK_LEFTBRACKET, PcKey::LeftBracket}, {SDLK_RIGHTBRACKET, PcKey::RightBracket}, {SDLK_RETURN, PcKey::Enter},
+    {SDLK_SEMICOLON, PcKey::Semicolon}, {SDLK_QUOTE, PcKey::Quote}, {SDLK_BACKQUOTE, PcKey::Backquote},
+    {SDLK_BACKSLASH, PcKey::Backslash}, {SDLK_COMMA, PcKey::Comma}, {SDLK_PERIOD, PcKey::Period},
+    {SDLK_SLASH, PcKey::Slash}, {SDLK_SPACE, PcKey::Space},
+    {SDLK_F1, PcKey::F1}, {SDLK_F2, PcKey::F2}, {SDLK_F3, PcKey::F3}, {SDLK_F4, PcKey::F4},
+    {SDLK_F5, PcKey::F5}, {SDLK_F6, PcKey::F6}, {SDLK_F7, PcKey::F7}, {SDLK_F8, PcKey::F8},
+    {SDLK_F9, PcKey::F9}, {SDLK_F10, PcKey::F10}, {SDLK_F11, PcKey::F11}, {SDLK_F12, PcKey::F12},
+    {SDLK_HOME, PcKey::Home}, {SDLK_UP, PcKey::Up}, {SDLK_PAGEUP, PcKey::PageUp}, {SDLK_LEFT, PcKey::Left},
+    {SDLK_RIGHT, PcKey::Right}, {SDLK_END, PcKey::End}, {SDLK_DOWN, PcKey::Down},
+    {SDLK_PAGEDOWN, PcKey::PageDown}, {SDLK_INSERT, PcKey::Insert}, {SDLK_DELETE, PcKey::Delete},
+    {SDLK_KP_7, PcKey::Keypad7}, {SDLK_KP_8, PcKey::Keypad8}, {SDLK_KP_9, PcKey::Keypad9},
+    {SDLK_KP_4, PcKey::Keypad4}, {SDLK_KP_5, PcKey::Keypad5}, {SDLK_KP_6, PcKey::Keypad6},
+    {SDLK_KP_1, PcKey::Keypad1}, {SDLK_KP_2, PcKey::Keypad2}, {SDLK_KP_3, PcKey::Keypad3},
+    {SDLK_KP_0, PcKey::Keypad0}, {SDLK_KP_PERIOD, PcKey::KeypadPeriod}, {SDLK_KP_DIVIDE, PcKey::KeypadSlash},
+    {SDLK_KP_MULTIPLY, PcKey::KeypadStar}, {SDLK_KP_MINUS, PcKey::KeypadMinus}, {SDLK_KP_PLUS, PcKey::KeypadPlus},
+    {SDLK_KP_ENTER, PcKey::KeypadEnter}, {SDLK_PAUSE, PcKey::Pause}, {SDLK_SCROLLLOCK, PcKey::ScrollLock},
 };
+// clang-format on
 
-// The keypad without Num Lock is the cursor block.
-constexpr ExtendedEntry kKeypad[] = {
-    {SDLK_KP_8, 72}, {SDLK_KP_4, 75}, {SDLK_KP_6, 77}, {SDLK_KP_2, 80}, {SDLK_KP_7, 71},
-    {SDLK_KP_1, 79}, {SDLK_KP_9, 73}, {SDLK_KP_3, 81}, {SDLK_KP_0, 82}, {SDLK_KP_PERIOD, 83},
-};
+bool ToPcKey(SDL_Keycode sdl, PcKey& key) {
+  if (sdl >= SDLK_a && sdl <= SDLK_z) {
+    // Letters by what the layout prints on the key, as the PC's own keyboard driver had them.
+    static constexpr PcKey kLetters[] = {
+        PcKey::A, PcKey::B, PcKey::C, PcKey::D, PcKey::E, PcKey::F, PcKey::G, PcKey::H, PcKey::I,
+        PcKey::J, PcKey::K, PcKey::L, PcKey::M, PcKey::N, PcKey::O, PcKey::P, PcKey::Q, PcKey::R,
+        PcKey::S, PcKey::T, PcKey::U, PcKey::V, PcKey::W, PcKey::X, PcKey::Y, PcKey::Z,
+    };
+    key = kLetters[sdl - SDLK_a];
+    return true;
+  }
+  for (const SdlEntry& entry : kSdlKeys) {
+    if (entry.sdl == sdl) {
+      key = entry.key;
+      return true;
+    }
+  }
+  return false;
+}
 
 bool IsModifier(SDL_Keycode key) {
   switch (key) {
@@ -53,27 +84,23 @@ bool GivesText(SDL_Keycode key) {
 }  // namespace
 
 KeyAction MapKeyDown(SDL_Keycode key, Uint16 modifiers) {
-  bool ctrl = modifiers & KMOD_CTRL, alt = modifiers & KMOD_ALT, shift = modifiers & KMOD_SHIFT;
-  if (ctrl && (key == SDLK_PAUSE || key == SDLK_SCROLLLOCK)) return {KeyAction::Post, KeyPress{0, {0, 0}, true}};
+  bool alt = modifiers & KMOD_ALT;
   if (key == SDLK_PRINTSCREEN) return {KeyAction::Screenshot, {}};
   if (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER)) return {KeyAction::Fullscreen, {}};
-  switch (key) {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER: return Char(13);
-    case SDLK_ESCAPE: return Char(27);
-    case SDLK_BACKSPACE: return Char(8);
-    case SDLK_TAB: return shift ? Extended(15) : Char(9);
-    default: break;
+  PcKey pcKey;
+  if (ToPcKey(key, pcKey)) {
+    unsigned held = (modifiers & KMOD_SHIFT ? kPcShift : 0) | (modifiers & KMOD_CTRL ? kPcCtrl : 0) |
+                    (alt ? kPcAlt : 0) | (modifiers & KMOD_NUM ? kPcNumLock : 0);
+    PcKeyResult result = LookUpPcKey(pcKey, held);
+    switch (result.kind) {
+      case PcKeyResult::Code: return {KeyAction::Post, result.press};
+      case PcKeyResult::Text: return {KeyAction::AwaitText, {}};
+      case PcKeyResult::None: return Bare();
+    }
   }
-  for (const ExtendedEntry& entry : kExtended)
-    if (entry.key == key) return Extended(entry.scan);
-  if (!(modifiers & KMOD_NUM))
-    for (const ExtendedEntry& entry : kKeypad)
-      if (entry.key == key) return Extended(entry.scan);
-  if (ctrl && !alt && key >= SDLK_a && key <= SDLK_z) return Char(static_cast<std::uint8_t>(key - SDLK_a + 1));
   if (IsModifier(key)) return Bare();
-  if (GivesText(key)) return {KeyAction::AwaitText, {}};
-  return Bare();  // Pause, Menu and the like: a press with no key
+  if (GivesText(key)) return {KeyAction::AwaitText, {}};  // a key of another layout: its text says what it is
+  return Bare();                                          // Menu and the like: a press with no key
 }
 
 std::vector<TextKey> MapText(const char* utf8) {
