@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "device/headless/headless.h"
+#include "device/key_script.h"
 #include "device/input.h"
 #include "device/screen.h"
 #include "game/board.h"

@@ -8,6 +8,7 @@ struct KeyPress {
   std::uint8_t length = 0;
   std::uint8_t bytes[2] = {0, 0};
   bool isBreak = false;
+  bool operator==(const KeyPress&) const = default;
 };
 
 // Called once before anything is drawn; a failure here is raised as RunFailure.

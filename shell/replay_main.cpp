@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "device/headless/headless.h"
+#include "device/key_script.h"
 #include "device/png_file.h"
 #include "device/screen.h"
 #include "scores/scores.h"

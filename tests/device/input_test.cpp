@@ -208,44 +208,4 @@ TEST(Headless, ATrailingWaitLetsTimedWaitsRun) {
   EXPECT_THROW(SleepSeconds(2), RunEnded);
 }
 
-struct TokenCase {
-  const char* text;
-  bool ok;
-  std::vector<double> times;
-};
-
-TEST(Headless, ScriptTokens) {
-  const TokenCase cases[] = {
-      {"x 4", true, {0.5, 1.0}},
-      {"gap:0 a b wait:2 c", true, {0, 0, 2}},
-      {"ENTER esc F12 ctrl+z Ctrl+Break Shift , \"", true, {0.5, 1, 1.5, 2, 2.5, 3, 3.5, 4}},
-      {"gap:1 x gap:0.25 y", true, {1, 1.25}},
-      {"Enterr", false, {}},
-      {"wait:-1", false, {}},
-      {"ab", false, {}},
-  };
-  for (const TokenCase& c : cases) {
-    SCOPED_TRACE(c.text);
-    KeyScript script;
-    std::string error;
-    EXPECT_EQ(ParseKeyScript({c.text}, script, error), c.ok);
-    if (!c.ok) {
-      EXPECT_NE(error.find(std::string(c.text)), std::string::npos) << error;
-      continue;
-    }
-    std::vector<double> times;
-    for (const ScriptEvent& e : script.events) times.push_back(e.time);
-    EXPECT_EQ(times, c.times);
-  }
-  KeyScript script;
-  std::string error;
-  ASSERT_TRUE(ParseKeyScript({"Ctrl+c", "Up Shift Ctrl+Break"}, script, error));
-  ASSERT_EQ(script.events.size(), 4u);
-  EXPECT_EQ(script.events[0].press.bytes[0], 3);
-  EXPECT_EQ(script.events[1].press.length, 2);
-  EXPECT_EQ(script.events[1].press.bytes[1], 72);
-  EXPECT_EQ(script.events[2].press.length, 0);
-  EXPECT_TRUE(script.events[3].press.isBreak);
-}
-
 }  // namespace

@@ -1,0 +1,174 @@
+// The key-script language: tokens to key presses and back, and scripts of timed presses.
+#include "device/key_script.h"
+
+#include <strings.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+#include "device/codepage.h"
+
+namespace {
+
+struct NamedKey {
+  const char* name;
+  std::uint8_t length;
+  std::uint8_t first;
+  std::uint8_t second;
+};
+
+// The first name of a code is the one the writer uses.
+// clang-format off
+constexpr NamedKey kNamedKeys[] = {
+    {"Enter", 1, 13, 0}, {"Esc", 1, 27, 0},  {"Backspace", 1, 8, 0}, {"Tab", 1, 9, 0},    {"Space", 1, 32, 0},
+    {"Up", 2, 0, 72},    {"Down", 2, 0, 80}, {"Left", 2, 0, 75},     {"Right", 2, 0, 77}, {"Home", 2, 0, 71},
+    {"End", 2, 0, 79},   {"PgUp", 2, 0, 73}, {"PgDn", 2, 0, 81},     {"Ins", 2, 0, 82},   {"Del", 2, 0, 83},
+    {"F1", 2, 0, 59},    {"F2", 2, 0, 60},   {"F3", 2, 0, 61},       {"F4", 2, 0, 62},    {"F5", 2, 0, 63},
+    {"F6", 2, 0, 64},    {"F7", 2, 0, 65},   {"F8", 2, 0, 66},       {"F9", 2, 0, 67},    {"F10", 2, 0, 68},
+    {"F11", 2, 0, 133},  {"F12", 2, 0, 134}, {"Shift+Tab", 2, 0, 15},
+    {"Shift", 0, 0, 0},  {"Ctrl", 0, 0, 0},  {"Alt", 0, 0, 0},
+};
+// clang-format on
+
+bool Same(std::string_view a, const char* b) {
+  std::size_t n = std::char_traits<char>::length(b);
+  return a.size() == n && strncasecmp(a.data(), b, n) == 0;
+}
+
+bool StartsWith(std::string_view text, const char* prefix) {
+  std::size_t n = std::char_traits<char>::length(prefix);
+  return text.size() >= n && strncasecmp(text.data(), prefix, n) == 0;
+}
+
+// One UTF-8 character, or -1.
+long DecodeOne(std::string_view text) {
+  auto b = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t n = text.size();
+  if (n == 1 && b[0] < 0x80) return b[0];
+  if (n == 2 && (b[0] & 0xE0) == 0xC0 && (b[1] & 0xC0) == 0x80) return (b[0] & 0x1F) << 6 | (b[1] & 0x3F);
+  if (n == 3 && (b[0] & 0xF0) == 0xE0 && (b[1] & 0xC0) == 0x80 && (b[2] & 0xC0) == 0x80)
+    return (b[0] & 0x0F) << 12 | (b[1] & 0x3F) << 6 | (b[2] & 0x3F);
+  return -1;
+}
+
+std::string EncodeOne(char32_t c) {
+  std::string text;
+  if (c < 0x80) {
+    text += static_cast<char>(c);
+  } else if (c < 0x800) {
+    text += static_cast<char>(0xC0 | c >> 6);
+    text += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    text += static_cast<char>(0xE0 | c >> 12);
+    text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    text += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return text;
+}
+
+// A byte 0 to 255 in decimal, no sign, no leading zeros.
+bool ParseByte(std::string_view text, std::uint8_t& byte) {
+  if (text.empty() || text.size() > 3 || (text.size() > 1 && text[0] == '0')) return false;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  if (value > 255) return false;
+  byte = static_cast<std::uint8_t>(value);
+  return true;
+}
+
+// Code:N is one character byte, Code:N,M two bytes (0 then a scan code for an extended key).
+bool ParseCode(std::string_view text, KeyPress& press) {
+  std::size_t comma = text.find(',');
+  if (comma == std::string_view::npos) {
+    press.length = 1;
+    return ParseByte(text, press.bytes[0]);
+  }
+  press.length = 2;
+  return ParseByte(text.substr(0, comma), press.bytes[0]) && ParseByte(text.substr(comma + 1), press.bytes[1]);
+}
+
+bool ParseSeconds(const std::string& text, double& seconds) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  seconds = std::strtod(text.c_str(), &end);
+  return *end == '\0' && std::isfinite(seconds) && seconds >= 0;
+}
+
+}  // namespace
+
+std::string KeyToken(const KeyPress& press) {
+  if (press.isBreak) return "Ctrl+Break";
+  if (press.length == 0) return "Shift";
+  for (const NamedKey& key : kNamedKeys) {
+    if (key.length == press.length && key.first == press.bytes[0] && (key.length == 1 || key.second == press.bytes[1]))
+      return key.name;
+  }
+  if (press.length == 1) {
+    std::uint8_t c = press.bytes[0];
+    if (c >= 1 && c <= 26) return std::string("Ctrl+") + static_cast<char>('A' + c - 1);
+    if (c > 32 && c < 127) return std::string(1, static_cast<char>(c));
+    // 255 is a no-break space: invisible in a file, so it is written by its code.
+    if (c >= 128 && c < 255) return EncodeOne(kCp437Upper[c - 128]);
+    return "Code:" + std::to_string(c);
+  }
+  return "Code:" + std::to_string(press.bytes[0]) + "," + std::to_string(press.bytes[1]);
+}
+
+bool ParseKeyToken(std::string_view token, KeyPress& press) {
+  press = KeyPress{};
+  for (const NamedKey& key : kNamedKeys) {
+    if (Same(token, key.name)) {
+      press.length = key.length, press.bytes[0] = key.first, press.bytes[1] = key.second;
+      return true;
+    }
+  }
+  if (Same(token, "Ctrl+Break")) {
+    press.isBreak = true;
+    return true;
+  }
+  if (token.size() == 6 && StartsWith(token, "Ctrl+") && std::isalpha(static_cast<unsigned char>(token[5]))) {
+    press.length = 1;
+    press.bytes[0] = static_cast<std::uint8_t>(std::toupper(static_cast<unsigned char>(token[5])) - 'A' + 1);
+    return true;
+  }
+  if (StartsWith(token, "Code:")) return ParseCode(token.substr(5), press);
+  long c = DecodeOne(token);
+  int code = c > 32 ? Cp437FromUnicode(static_cast<char32_t>(c)) : -1;
+  if (code < 33 || code == 0xFF) return false;
+  press.length = 1, press.bytes[0] = static_cast<std::uint8_t>(code);
+  return true;
+}
+
+bool ParseKeyScript(const std::vector<std::string>& arguments, KeyScript& script, std::string& error) {
+  script = KeyScript{};
+  double now = 0, gap = 0.5;
+  for (const std::string& argument : arguments) {
+    std::istringstream words(argument);
+    std::string token;
+    while (words >> token) {
+      double seconds = 0;
+      if (StartsWith(token, "wait:")) {
+        if (!ParseSeconds(token.substr(5), seconds)) return error = "bad time in token '" + token + "'", false;
+        now += seconds;
+        continue;
+      }
+      if (StartsWith(token, "gap:")) {
+        if (!ParseSeconds(token.substr(4), seconds)) return error = "bad time in token '" + token + "'", false;
+        gap = seconds;
+        continue;
+      }
+      ScriptEvent event;
+      if (!ParseKeyToken(token, event.press)) return error = "unknown key token '" + token + "'", false;
+      now += gap;
+      event.time = now;
+      script.events.push_back(event);
+    }
+  }
+  script.end = now;
+  return true;
+}

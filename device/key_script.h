@@ -1,0 +1,29 @@
+// The key-script language: key presses as tokens and back, and scripts of timed presses.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "device/platform.h"
+
+struct ScriptEvent {
+  double time = 0;  // seconds of virtual time
+  KeyPress press;
+};
+
+struct KeyScript {
+  std::vector<ScriptEvent> events;
+  double end = 0;  // when the last key or trailing wait has passed
+};
+
+// The token of one press: a key name, the character itself, or Code:N / Code:N,M for a code that has
+// neither. ParseKeyToken reads every token it writes back to the same press.
+std::string KeyToken(const KeyPress& press);
+
+// One key token (names in any case); false for a token that names no press.
+bool ParseKeyToken(std::string_view token, KeyPress& press);
+
+// Reads the runner's tokens (keys, key names, wait:S, gap:S); each argument may hold several.
+// False, with `error` naming the token, for one it does not know.
+bool ParseKeyScript(const std::vector<std::string>& arguments, KeyScript& script, std::string& error);
