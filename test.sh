@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite (installs what is missing from Debian first).
+# Builds everything and runs the whole test suite (installs what is missing from Debian first), then the suite
+# once more under AddressSanitizer and UndefinedBehaviorSanitizer in a second build folder.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/ensure-packages cmake make g++ pkg-config libpng-dev libgtest-dev libbenchmark-dev clang-16 libclang-rt-16-dev \
-  libsdl2-dev xvfb xdotool imagemagick
+  clang-format-14 libsdl2-dev xvfb xdotool imagemagick
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTORISK_TESTS=ON >/dev/null
 cmake --build build -j"$(nproc)"
 ctest --test-dir build --output-on-failure -j"$(nproc)" </dev/null
+# The fuzz target and the format check already ran above; everything else runs again under the sanitizers.
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTORISK_TESTS=ON -DVANTORISK_SANITIZE=ON -DVANTORISK_FUZZ=OFF >/dev/null
+cmake --build build-sanitize -j"$(nproc)"
+# The system libraries under SDL keep some memory for the life of the process: not the game's leaks.
+LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 ctest --test-dir build-sanitize --output-on-failure -j"$(nproc)" -LE 'fuzz|format' </dev/null

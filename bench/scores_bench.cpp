@@ -1,11 +1,11 @@
 // Listing long score files through the headless engine: time per listing and the peak memory it needs.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include "device/failure.h"
 #include "device/headless/headless.h"
@@ -17,7 +17,8 @@ namespace {
 
 // A folder holding scores.dat with `records` records, made once per size.
 std::string ScoreFolder(long records) {
-  std::string folder = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + std::string("/vantorisk-bench-XXXXXX");
+  std::string folder =
+      (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + std::string("/vantorisk-bench-XXXXXX");
   if (!mkdtemp(folder.data())) std::abort();
   FILE* file = std::fopen((folder + "/scores.dat").c_str(), "wb");
   for (long i = 0; i < records; ++i) std::fprintf(file, "Player%ld %ld \r\n", i, i % 32768);

@@ -1,7 +1,7 @@
 // Dealing a board: the start cell, one hidden bomb per row and the two teleports.
+#include "game/board.h"
 #include "device/input.h"
 #include "device/screen.h"
-#include "game/board.h"
 
 namespace {
 

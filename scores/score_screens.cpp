@@ -1,9 +1,9 @@
 // The score file's place, the start-up check, and the list and clear screens.
-#include <cerrno>
-#include <cstdlib>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
 
 #include "device/input.h"
 #include "device/screen.h"
@@ -16,7 +16,7 @@ std::string dataFolder = ".";
 
 // Makes the folder and its missing parents; a folder that cannot be made shows up at the open.
 void MakeFolders(const std::string& folder) {
-  for (std::size_t slash = folder.find('/', 1); ; slash = folder.find('/', slash + 1)) {
+  for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
     mkdir(folder.substr(0, slash).c_str(), 0777);
     if (slash == std::string::npos) break;
   }

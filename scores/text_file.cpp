@@ -1,12 +1,12 @@
 // Text files on POSIX descriptors: the 512-byte write buffer, the append rule, the item reader and the failure table.
 #include "scores/text_file.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
 
 #include "device/failure.h"
 #include "device/screen.h"
@@ -36,6 +36,7 @@ struct FailureRow {
 constexpr const char* kAccess = "Path/File access error";
 
 // Searched from the top; the first row that names the error at this step and gives this mode a message wins.
+// clang-format off
 constexpr FailureRow kFailureTable[] = {
     {"the file does not exist", {ENOENT}, kOpen, nullptr, "File not found", nullptr},
     {"the folder in the path does not exist", {ENOENT, ENOTDIR, ENAMETOOLONG, ELOOP}, kOpen | kCreate,
@@ -61,6 +62,7 @@ constexpr FailureRow kFailureTable[] = {
     {"any other failure to open", {}, kOpen | kCreate, kAccess, "File not found", "Too many files"},
     {"a refused read or write", {}, kRead | kWrite, kAccess, kAccess, kAccess},
 };
+// clang-format on
 
 const char* Column(const FailureRow& row, TextFileMode mode) {
   switch (mode) {
@@ -89,7 +91,9 @@ const char* FileFailureMessage(int error, FileStep step, TextFileMode mode) {
 
 bool FolderExists(const std::string& path) {
   std::size_t slash = path.find_last_of('/');
-  std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+  std::string folder = slash == std::string::npos ? std::string(".")
+                       : slash == 0               ? std::string("/")
+                                                  : path.substr(0, slash);
   struct stat info;
   return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
@@ -256,7 +260,8 @@ void CloseTextFile(TextFile& file, CallSite where) {
   if (file.mode != TextFileMode::Input) WriteOut(file, true, where);
   int fd = file.fd;
   file.fd = -1;
-  if (close(fd) != 0 && errno != EINTR && file.mode != TextFileMode::Input) FailWith(errno, FileStep::Write, file, where);
+  if (close(fd) != 0 && errno != EINTR && file.mode != TextFileMode::Input)
+    FailWith(errno, FileStep::Write, file, where);
 }
 
 void FileWriteText(TextFile& file, std::string_view text, CallSite where) {

@@ -1,10 +1,10 @@
 // Fuzz target: any bytes as a score file, read item by item and listed on the screen, and as a typed name line.
+#include <unistd.h>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "device/failure.h"
 #include "device/headless/headless.h"
@@ -18,7 +18,8 @@ namespace {
 
 const std::string& Folder() {
   static std::string folder = [] {
-    std::string pattern = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + std::string("/vantorisk-fuzz-XXXXXX");
+    std::string pattern =
+        (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + std::string("/vantorisk-fuzz-XXXXXX");
     if (!mkdtemp(pattern.data())) std::abort();
     return pattern;
   }();

@@ -34,7 +34,7 @@ struct ExpectedDeal {
   int rejectedA = 0;
   int rejectedB = 0;
   int rowTwelveTwos = 0;  // 2s thrown away by row 12, the value only that row rejects
-  int diagonalA = 0;  // of rejectedA, values thrown away for a bomb on that diagonal cell
+  int diagonalA = 0;      // of rejectedA, values thrown away for a bomb on that diagonal cell
 };
 
 inline ExpectedDeal Foresee(std::uint32_t state) {
@@ -59,4 +59,3 @@ inline ExpectedDeal Foresee(std::uint32_t state) {
   d.after = state;
   return d;
 }
-

@@ -292,7 +292,8 @@ TEST(TurnLoop, EdgeKeysRedrawWithoutMoving) {
   struct Case {
     Cell at;
     const char* key;
-  } cases[] = {{kStart, "Right"}, {kStart, "Up"}, {{2, 4}, "Left"}, {{14, 14}, "Down"}, {kStart, "x"}, {kStart, "Enter"}};
+  } cases[] = {{kStart, "Right"},  {kStart, "Up"}, {{2, 4}, "Left"},
+               {{14, 14}, "Down"}, {kStart, "x"},  {kStart, "Enter"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " at column " + std::to_string(c.at.c) + " row " + std::to_string(c.at.r));
     std::vector<std::string> path = PathTo(first.board, kStart, c.at);
@@ -352,9 +353,8 @@ TEST(TurnLoop, EscapeEndsTheGame) {
     // Nothing of the game is drawn after the Escape: its last write is the status of the turn that read it.
     auto lastStatus = std::find(r.transcript.rbegin(), r.transcript.rend(), "text 19,65: LIVES");
     ASSERT_NE(lastStatus, r.transcript.rend());
-    EXPECT_TRUE(std::none_of(r.transcript.rbegin(), lastStatus, [](const std::string& line) {
-      return line == kBombMessage || line == kTeleportMessage;
-    }));
+    EXPECT_TRUE(std::none_of(r.transcript.rbegin(), lastStatus,
+                             [](const std::string& line) { return line == kBombMessage || line == kTeleportMessage; }));
   }
 }
 

@@ -1,9 +1,9 @@
 // Two copies of the game saving into one score file at once: every record survives, whole.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <regex>
 
 #include "scores/scores.h"
 #include "scores/text_file.h"

@@ -1,12 +1,12 @@
 // Where the game keeps scores.dat: the environment's choice, or the player's data folder made on first use.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <grp.h>
-#include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 
 #include "scores/scores.h"
 #include "tests/support/replay.h"

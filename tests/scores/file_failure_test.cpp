@@ -1,18 +1,18 @@
 // Each failure a real file system can give, with its exact message and the score file afterwards.
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <grp.h>
-#include <optional>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
 
 #include "scores/scores.h"
 #include "tests/scores/score_files.h"
@@ -27,26 +27,26 @@ enum class Action { Ensure, Show, Clear, Save };
 enum class Setup {
   MissingFolder,
   MissingFile,
-  ReadOnlyFile,      // 0444, run as nobody
-  WriteOnlyFile,     // 0222, run as nobody
-  NoCreateRights,    // a folder nobody may not write in
-  FolderInPlace,     // scores.dat is a folder
-  ReadOnlyMedium,    // a file system mounted read-only, the file on it
+  ReadOnlyFile,    // 0444, run as nobody
+  WriteOnlyFile,   // 0222, run as nobody
+  NoCreateRights,  // a folder nobody may not write in
+  FolderInPlace,   // scores.dat is a folder
+  ReadOnlyMedium,  // a file system mounted read-only, the file on it
   ReadOnlyMediumNoFile,
-  NoFreeEntry,       // a file system without a free inode
-  FullMedium,        // the file ends on the last free page
-  FullMediumPartWay, // four bytes left on the last page: the record would be cut short
-  FullAtFlush,       // the write lands in the cache; the disk fills only when the close flushes it
-  FileSizeLimit,     // RLIMIT_FSIZE four bytes past the file
-  TooManyOpenFiles,  // RLIMIT_NOFILE at the next descriptor
+  NoFreeEntry,        // a file system without a free inode
+  FullMedium,         // the file ends on the last free page
+  FullMediumPartWay,  // four bytes left on the last page: the record would be cut short
+  FullAtFlush,        // the write lands in the cache; the disk fills only when the close flushes it
+  FileSizeLimit,      // RLIMIT_FSIZE four bytes past the file
+  TooManyOpenFiles,   // RLIMIT_NOFILE at the next descriptor
 };
 
 struct FaultCase {
   const char* name;
   Setup setup;
   Action action;
-  const char* message;                  // "" when the action succeeds
-  std::optional<std::string> fileAfter; // nullopt: no file at all
+  const char* message;                   // "" when the action succeeds
+  std::optional<std::string> fileAfter;  // nullopt: no file at all
 };
 
 // Filler for the small file systems: whole records up to `size` bytes.
@@ -192,9 +192,7 @@ rlim_t NextDescriptor() {
   return static_cast<rlim_t>(fd);
 }
 
-std::string Outcome(const Replay& r) {
-  return r.outcome.kind == RunOutcome::Failure ? r.outcome.message : "";
-}
+std::string Outcome(const Replay& r) { return r.outcome.kind == RunOutcome::Failure ? r.outcome.message : ""; }
 
 // Runs the action in a child process that has become nobody; its outcome comes back through a pipe.
 std::string ActAsNobody(const std::string& folder, Action action) {
@@ -212,7 +210,8 @@ std::string ActAsNobody(const std::string& folder, Action action) {
   close(channel[1]);
   std::string message;
   char part[256];
-  for (ssize_t got; (got = read(channel[0], part, sizeof part)) > 0;) message.append(part, static_cast<std::size_t>(got));
+  for (ssize_t got; (got = read(channel[0], part, sizeof part)) > 0;)
+    message.append(part, static_cast<std::size_t>(got));
   close(channel[0]);
   waitpid(child, nullptr, 0);
   return message;

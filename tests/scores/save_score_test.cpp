@@ -24,6 +24,7 @@ struct SaveCase {
   int bells = 0;
 };
 
+// clang-format off
 const SaveCase kSaveCases[] = {
     {"Ann", "A n n Enter", 300, "Ann 300 \r\n", {"text 2,1: Ann 300"}},
     {"EmptyName", "Enter", 300, " 300 \r\n", {"text 2,1: 300"}},
@@ -44,6 +45,7 @@ const SaveCase kSaveCases[] = {
     {"CommaRedoneUnquoted", "S m i t h , Space J Enter A n n Enter", 300, "Ann 300 \r\n", {"text 2,1: Ann 300"}},
     {"TextAfterClosingQuoteRedone", "\" A \" b Enter B Enter", 3, "B 3 \r\n", {"text 2,1: B 3"}},
 };
+// clang-format on
 
 void PrintTo(const SaveCase& c, std::ostream* out) { *out << c.name; }
 
@@ -75,9 +77,9 @@ TEST(SaveScore, PromptAndRedoFromStartOnTheScreen) {
   std::string folder = MakeTempFolder();
   Replay r = Save("A , B Enter A Enter", folder, 1);
   // The prompt, the entry straight after its "?", a blank line, the refusal and a fresh prompt.
-  std::vector<std::string> expected = {"text 1,1: What is your name?", "text 1,19: A", "text 1,20: ,",
-                                       "text 1,21: B",  "text 3,1: Redo from start", "text 4,1: What is your name?",
-                                       "text 4,19: A"};
+  std::vector<std::string> expected = {
+      "text 1,1: What is your name?", "text 1,19: A", "text 1,20: ,", "text 1,21: B", "text 3,1: Redo from start",
+      "text 4,1: What is your name?", "text 4,19: A"};
   EXPECT_EQ(r.transcript, expected);
   EXPECT_EQ(ReadBytes(folder + "/scores.dat"), "A 1 \r\n");
 }
@@ -112,7 +114,9 @@ TEST(SaveScore, NameWithEveryTypableByte) {
       char32_t u = kCp437Upper[c - 128];
       std::string utf8;
       if (u < 0x800) utf8 = {static_cast<char>(0xC0 | (u >> 6)), static_cast<char>(0x80 | (u & 0x3F))};
-      else utf8 = {static_cast<char>(0xE0 | (u >> 12)), static_cast<char>(0x80 | ((u >> 6) & 0x3F)), static_cast<char>(0x80 | (u & 0x3F))};
+      else
+        utf8 = {static_cast<char>(0xE0 | (u >> 12)), static_cast<char>(0x80 | ((u >> 6) & 0x3F)),
+                static_cast<char>(0x80 | (u & 0x3F))};
       keys += " " + utf8;
     }
   }

@@ -12,6 +12,7 @@ struct ListCase {
   const char* failure = nullptr;
 };
 
+// clang-format off
 const ListCase kListCases[] = {
     {"AnnWith300", "Ann 300 \r\n", {"text 2,1: Ann 300"}},
     {"LastLineWithoutLineEnd", "Ann 300 \r\nBob 200 ", {"text 2,1: Ann 300", "text 3,1: Bob 200"}},
@@ -27,6 +28,7 @@ const ListCase kListCases[] = {
     {"EmptyFile", "", {}},
     {"SpacesAfterLastLineEnd", "Ann 300 \r\n  ", {"text 2,1: Ann 300"}, "Input past end of file"},
 };
+// clang-format on
 
 void PrintTo(const ListCase& c, std::ostream* out) { *out << c.name; }
 

@@ -22,6 +22,7 @@ struct ReadCase {
 
 void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
 
+// clang-format off
 const ReadCase kReadCases[] = {
     {"Record", "Ann 300 \r\n", {"Ann 300"}},
     {"QuotedKeepsCommaSpacesAndLineEnds", "\" a,b \r\n c \"  ,next\r\n", {" a,b \r\n c ", "next"}},
@@ -40,6 +41,7 @@ const ReadCase kReadCases[] = {
     {"EveryByteBeforeTheMark", EveryByte(0, 0xFF), {EveryByte(1, 9) + "\x0B\x0C", EveryByte(0x0E, 0x19)}},
     {"EveryByteAfterTheMark", EveryByte(0x1B, 0xFF), {EveryByte(0x1B, 0x2B), EveryByte(0x2D, 0xFF)}},
 };
+// clang-format on
 
 class ReadFixture : public testing::TestWithParam<ReadCase> {};
 
@@ -72,6 +74,7 @@ void PrintTo(const AppendCase& c, std::ostream* out) { *out << c.name; }
 
 const std::string kLong(200, 'x');
 
+// clang-format off
 const AppendCase kAppendCases[] = {
     {"Empty", "", "New 1 \r\n"},
     {"AtTheEnd", "Old 2 \r\n", "Old 2 \r\nNew 1 \r\n"},
@@ -82,6 +85,7 @@ const AppendCase kAppendCases[] = {
     {"MarkBeforeTheLast128Ignored", "\x1A" + kLong, "\x1A" + kLong + "New 1 \r\n"},
     {"MarkInTheLast128", kLong + "\x1A" + std::string(127, 'y'), kLong + "New 1 \r\n" + std::string(120, 'y')},
 };
+// clang-format on
 
 class AppendFixture : public testing::TestWithParam<AppendCase> {};
 

@@ -13,8 +13,8 @@ TEST(FailureEnding, ReportThenPromptThenOneKey) {
     EXPECT_EQ(r.outcome.kind, RunOutcome::Failure);
     EXPECT_EQ(r.outcome.message, "Path not found");
     ASSERT_EQ(r.transcript.size(), 2u);
-    EXPECT_TRUE(std::regex_match(r.transcript[0],
-                                 std::regex("text 2,1: Path not found in module VANTORIS at address [0-9A-F]{4}:[0-9A-F]{4}")))
+    EXPECT_TRUE(std::regex_match(
+        r.transcript[0], std::regex("text 2,1: Path not found in module VANTORIS at address [0-9A-F]{4}:[0-9A-F]{4}")))
         << r.transcript[0];
     EXPECT_EQ(r.transcript[1], "text 4,1: Hit any key to return to system");
     EXPECT_EQ(r.mode, 0);  // still the start-up console: the title never came
