@@ -9,8 +9,8 @@
 
 #include "device/failure.h"
 #include "device/headless/headless.h"
-#include "device/key_script.h"
 #include "device/input.h"
+#include "device/key_script.h"
 #include "device/screen.h"
 #include "scores/scores.h"
 
