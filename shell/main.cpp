@@ -20,6 +20,9 @@ int main(int argc, char** argv) {
   SetWindowStart(options.display == GameOptions::Fullscreen, options.scale);
   SetMuted(options.mute);
   RunOutcome outcome = RunProgram();
+  // The farewell stays on the console, as it did once the program had ended.
+  if (outcome.kind == RunOutcome::Farewell)
+    for (const char* farewell : kFarewellLines) std::printf("%s\n", farewell);
   // Without a display the start-up failure's message goes to the console; once the window is
   // gone, so does the ending's report, which it showed.
   if (outcome.atStartUp || outcome.kind == RunOutcome::Failure || outcome.kind == RunOutcome::Break)

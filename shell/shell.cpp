@@ -72,8 +72,15 @@ void RunMenu() {
 
 void Farewell() {
   ClearScreen();
-  PrintLine("Thank you for playing my game!!!");
-  PrintLine(" A game by the Vantorisk II team");
+  for (const char* line : kFarewellLines) PrintLine(line);
+  // Deliberately not the original's end at once: its console kept the farewell after the program
+  // ended, but a window closes with the run and the player would see the menu vanish. So the last
+  // screen stays up for the game's two-second wait (a key press ends it sooner).
+  try {
+    SleepSeconds(2);
+  } catch (const RunEnded&) {
+    // The window was closed, or the key script ran out: the farewell has been shown.
+  }
 }
 
 // The common tail of the failure and break endings: the prompt and one key press.

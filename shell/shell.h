@@ -13,5 +13,9 @@ struct RunOutcome {
 // One whole run, from start-up to its ending; the display is handed back before it returns.
 RunOutcome RunProgram();
 
+// The farewell's two lines, on the last screen and, from the game, on standard output.
+inline constexpr const char* kFarewellLines[] = {"Thank you for playing my game!!!",
+                                                 " A game by the Vantorisk II team"};
+
 // The 8-character module name the failure report gives.
 inline constexpr const char* kModuleName = "VANTORIS";

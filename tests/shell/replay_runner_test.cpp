@@ -144,13 +144,17 @@ TEST_F(Runner, FramesAndKeysFile) {
   ASSERT_GT(files, 2);
   Png first = ReadPng(folder + "/shots/00000.png");
   EXPECT_EQ(first.width, 320);
-  Png last = ReadPng(folder + "/shots/" + [&] {
+  auto frame = [&](int number) {
     char name[16];
-    std::snprintf(name, sizeof name, "%05d.png", files - 1);
-    return std::string(name);
-  }());
+    std::snprintf(name, sizeof name, "%05d.png", number);
+    return ReadPng(folder + "/shots/" + name);
+  };
+  // The menu, then the farewell as the last frame shown: black where the menu had its first star.
+  Png menu = frame(files - 2), last = frame(files - 1);
+  EXPECT_EQ(menu.width, 640);
+  EXPECT_EQ(ColourAt(menu, 19, 466), 13);
   EXPECT_EQ(last.width, 640);
-  EXPECT_EQ(ColourAt(last, 19, 466), 13);
+  EXPECT_EQ(ColourAt(last, 19, 466), 0) << "the farewell was not the last frame shown";
 }
 
 }  // namespace

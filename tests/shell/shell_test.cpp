@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "device/input.h"
+#include "device/platform.h"
 #include "device/screen.h"
 #include "game/game.h"
 #include "tests/support/replay.h"
@@ -197,5 +198,36 @@ TEST(Farewell, KeyFourEndsTheRun) {
   EXPECT_EQ(tail[1].size() - std::string("text 2,1: ").size(), 32u);
   EXPECT_EQ(CursorRow(), 3);
 }
+
+// The farewell stays up for the two-second wait: a new press ends it sooner, a key typed ahead
+// does not, and a script that has run out ends it at once. The run ends as a farewell each time.
+struct HoldCase {
+  const char* name;
+  const char* script;
+  double endsAt;  // seconds on the virtual clock; the farewell comes at 0
+};
+
+void PrintTo(const HoldCase& c, std::ostream* out) { *out << c.name; }
+
+const HoldCase kHoldCases[] = {
+    {"ScriptUsedUp", "gap:0 x 4", 0},
+    {"FullWait", "gap:0 x 4 wait:5", 36 * kTickSeconds},
+    {"KeyEndsItSooner", "gap:0 x 4 wait:1 y", 1},
+    {"ModifierEndsItSooner", "gap:0 x 4 wait:0.5 Shift", 0.5},
+    {"KeyTypedAheadDoesNotEndIt", "gap:0 x 4 5 wait:5", 36 * kTickSeconds},
+};
+
+class FarewellHold : public testing::TestWithParam<HoldCase> {};
+
+TEST_P(FarewellHold, LastScreenStaysUpForTwoSeconds) {
+  const HoldCase& c = GetParam();
+  Replay r = RunReplay(c.script);
+  EXPECT_EQ(r.outcome.kind, RunOutcome::Farewell);
+  EXPECT_TRUE(r.Shows("text 1,1: Thank you for playing my game!!!"));
+  EXPECT_NEAR(PlatformNow(), c.endsAt, 1e-9) << "the farewell's wait ended at another moment";
+}
+
+INSTANTIATE_TEST_SUITE_P(Farewell, FarewellHold, testing::ValuesIn(kHoldCases),
+                         [](const testing::TestParamInfo<HoldCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -22,7 +22,7 @@ steps=(
   "2"            # the score list with Ann's record
   "x"            # the key that ends the list
 )
-final="4"  # the farewell ends the run and closes the window
+final="4"  # the farewell: shown in the window, then the run ends and the window closes
 
 work=$(mktemp -d)
 pids=()
@@ -53,7 +53,7 @@ mkdir -p "$work/game" "$work/expected"
 # Starts the game in the data folder and waits for its window; sets game_pid and window.
 start_game() {
   : >"$work/stderr"
-  (cd "$work/game" && exec "$game" 2>"$work/stderr") &
+  (cd "$work/game" && exec "$game" >"$work/stdout" 2>"$work/stderr") &
   game_pid=$!
   pids+=("$game_pid")
   window=""
@@ -132,9 +132,29 @@ for step in "${steps[@]}"; do
   expect_screen "$tokens" "step$number"
 done
 
+sent=$(date +%s%N)
 type_keys "$final"
 tokens="$tokens $final"
+rm -rf "$work/expected-step" && mkdir "$work/expected-step"
+expect_screen "$tokens" "farewell"
 wait_for_exit "the game did not end after '$final'"
+# The farewell stays up for the game's two-second wait (36 ticks, 1.98 s) when no key comes.
+shown=$(( ($(date +%s%N) - sent) / 1000000 ))
+[ "$shown" -ge 1900 ] || fail "the farewell was up for $shown ms, not two seconds"
+printf '%s\n' "Thank you for playing my game!!!" " A game by the Vantorisk II team" >"$work/farewell.txt"
+cmp -s "$work/farewell.txt" "$work/stdout" ||
+  fail "the farewell lines are not on stdout; it had: $(cat "$work/stdout")"
+
+# A key ends the farewell's two seconds sooner.
+start_game
+type_keys "x"
+expect_screen "x" "menu"
+type_keys "4"
+expect_screen "x 4" "farewell-again"
+type_keys "x"
+for _ in $(seq 8); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$game_pid" 2>/dev/null && fail "a key did not end the farewell's wait within 0.8 s"
+wait_for_exit "the game did not end after the farewell"
 
 # The score file: byte for byte what the runner leaves after the same keys.
 "$replay" --data-dir "$work/expected" $tokens >/dev/null
@@ -158,4 +178,4 @@ status=0
 env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 "$game" >/dev/null 2>"$work/stderr" || status=$?
 [ "$status" -eq 0 ] || fail "without a display the game exited with status $status"
 grep -qx "Device unavailable" "$work/stderr" || fail "without a display the game did not say 'Device unavailable'"
-echo "window test: ${#steps[@]} screens matched, farewell, SIGINT and no display all ended with status 0"
+echo "window test: ${#steps[@]} screens and the farewell matched; farewell, SIGINT and no display all ended with status 0"
