@@ -113,6 +113,11 @@ float NextRandom() {
 
 int PickRandom(int range) { return static_cast<int>(std::floor(static_cast<double>(NextRandom()) * range)); }
 
+void ServeEvents() {
+  PresentIfChanged();
+  PlatformPumpEvents(kNow);
+}
+
 void DiscardKeys() {
   PlatformPumpEvents(kNow);
   input.queue.clear();

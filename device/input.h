@@ -41,6 +41,10 @@ float NextRandom();
 // floor(NextRandom() * range), the product formed exactly.
 int PickRandom(int range);
 
+// For a wait outside the device layer (a file locked by another program): shows the screen and takes in
+// what the platform has, without waiting; keys stay queued. Throws RunEnded once the window is closed.
+void ServeEvents();
+
 // For the endings: keys thrown away, a tone silenced, one new press awaited.
 void DiscardKeys();
 void StopTone();

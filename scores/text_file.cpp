@@ -7,8 +7,10 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 
 #include "device/failure.h"
+#include "device/input.h"
 #include "device/screen.h"
 
 namespace {
@@ -98,25 +100,88 @@ bool FolderExists(const std::string& path) {
   return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// Mended: a FIFO in the file's place blocked the open for ever, and a device (a link to /dev/zero) fed
+// the reader without end. Only a regular file is taken; anything else is refused as a folder is.
+[[noreturn]] void RefuseNotAFile(const TextFile& file, const CallSite& where) {
+  FailWith(EISDIR, FileStep::Open, file, where);
+}
+
+bool NamesFifoOrSocket(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
+}
+
+// Opens the regular file that `path` names now, creating it for Append and Output when it is missing.
+// Never waits: O_NONBLOCK lets a FIFO's open return at once, to be refused.
+int OpenPath(const std::string& path, const TextFile& file, const CallSite& where) {
+  TextFileMode mode = file.mode;
+  int flags = (mode == TextFileMode::Input    ? O_RDONLY
+               : mode == TextFileMode::Output ? O_WRONLY
+                                              : O_RDWR) |
+              O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  int fd = -1;
+  for (int attempt = 0; fd < 0; ++attempt) {
+    fd = open(path.c_str(), flags);
+    if (fd >= 0) break;
+    int error = errno;
+    // A write-only open of a FIFO without a reader, or any open of a socket.
+    if (error == ENXIO && NamesFifoOrSocket(path)) RefuseNotAFile(file, where);
+    if (error != ENOENT || attempt > 0) FailWith(error, FileStep::Open, file, where);
+    if (!FolderExists(path)) FailWith(ENOTDIR, FileStep::Open, file, where);
+    if (mode == TextFileMode::Input) FailWith(ENOENT, FileStep::Open, file, where);
+    // Created apart from the open, so that a refusal to create is told from a refusal to open.
+    fd = open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0 || errno != EEXIST) {
+      if (fd < 0) FailWith(errno, FileStep::Create, file, where);
+      break;
+    }
+    // Mended: a link to a missing file gave "Path not found" although its folder exists. The file is
+    // created where the link points, as a missing file is; a missing folder there is the path not found.
+    struct stat link;
+    if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+      fd = open(path.c_str(), flags | O_CREAT, 0666);
+      if (fd < 0) FailWith(errno, FileStep::Create, file, where);
+    }
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    int error = errno;
+    close(fd);
+    FailWith(error, FileStep::Open, file, where);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    close(fd);
+    RefuseNotAFile(file, where);
+  }
+  return fd;
+}
+
 off_t FileLength(const TextFile& file, FileStep step, const CallSite& where) {
   struct stat info;
   if (fstat(file.fd, &info) != 0) FailWith(errno, step, file, where);
   return info.st_size;
 }
 
+struct AppendPosition {
+  off_t position = 0;
+  int before = -1;  // the byte just before it; -1 at the start of the file
+};
+
 // Where appended text begins: the first 0x1A among the last 128 bytes, else the end.
-off_t FindAppendPosition(const TextFile& file, const CallSite& where) {
+AppendPosition FindAppendPosition(const TextFile& file, const CallSite& where) {
   off_t length = FileLength(file, FileStep::Read, where);
-  if (length == 0) return 0;
-  off_t start = std::max<off_t>(0, length - 128);
-  std::uint8_t tail[128];
+  if (length == 0) return {};
+  // One byte more than the 128 searched: the byte before a mark at the very front of them.
+  off_t searched = std::max<off_t>(0, length - 128);
+  off_t start = std::max<off_t>(0, searched - 1);
+  std::uint8_t tail[129];
   ssize_t got;
   while ((got = pread(file.fd, tail, static_cast<std::size_t>(length - start), start)) < 0 && errno == EINTR) {
   }
   if (got < 0) FailWith(errno, FileStep::Read, file, where);
-  for (ssize_t i = 0; i < got; ++i)
-    if (tail[i] == 0x1A) return start + i;
-  return length;
+  for (ssize_t i = searched - start; i < got; ++i)
+    if (tail[i] == 0x1A) return {start + i, i > 0 ? tail[i - 1] : -1};
+  return {start + got, got > 0 ? tail[got - 1] : -1};
 }
 
 // All of `size` bytes at `position`; false with errno set (ENOSPC for a write that stopped short).
@@ -142,18 +207,72 @@ struct WriteLock {
   }
 };
 
+double SecondsNow() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+// Mended: a lock held by another program froze the window until it let go, if ever. The wait is
+// bounded and the window keeps answering (a close or SIGTERM still ends the run); then it is the
+// table's sharing conflict.
+void LockForWriting(WriteLock& lock, const TextFile& file, const CallSite& where) {
+  double giveUp = SecondsNow() + kLockWaitSeconds;
+  for (;;) {
+    if (flock(file.fd, LOCK_EX | LOCK_NB) == 0) break;
+    int error = errno;
+    if (error == EINTR) continue;
+    if (error != EWOULDBLOCK || SecondsNow() >= giveUp) FailWith(error, FileStep::Write, file, where);
+    ServeEvents();
+    timespec pause{0, 10'000'000};
+    nanosleep(&pause, nullptr);
+  }
+  lock.fd = file.fd;
+}
+
+// Mended: a file deleted, replaced or moved away while the name was typed took the record into an
+// unlinked file, and the save looked like a success. The write-out opens and locks what the path
+// names now (created when missing), and writes there once the lock is held on that very file.
+void LockNamedFile(WriteLock& lock, TextFile& file, const CallSite& where) {
+  for (int attempt = 0;; ++attempt) {
+    int fd = OpenPath(file.path, file, where);
+    close(file.fd);
+    file.fd = fd;
+    LockForWriting(lock, file, where);
+    struct stat held, named;
+    if (fstat(file.fd, &held) == 0 && stat(file.path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino)
+      return;
+    // Replaced while the lock was awaited: a program that keeps replacing it is a sharing conflict.
+    flock(file.fd, LOCK_UN);
+    lock.fd = -1;
+    if (attempt == 100) FailWith(EWOULDBLOCK, FileStep::Write, file, where);
+  }
+}
+
 // Sends the buffer to the file; with `durable`, also waits until the disk has it.
 void WriteOut(TextFile& file, bool durable, const CallSite& where) {
   if (file.outCount == 0 && !file.cutPending && !(durable && file.written)) return;
   // Mended: two copies of the game saving at once would each write over the same 0x1A or end,
   // losing one record. The write-out locks the file and finds the append position under the lock.
   WriteLock lock;
-  int result;
-  while ((result = flock(file.fd, LOCK_EX)) != 0 && errno == EINTR) {
+  if (file.mode == TextFileMode::Append && file.outCount > 0) LockNamedFile(lock, file, where);
+  else LockForWriting(lock, file, where);
+  // The line end, if one goes first, and the buffer: one write.
+  std::uint8_t bytes[2 + sizeof file.out];
+  std::size_t count = 0;
+  if (file.mode == TextFileMode::Append) {
+    AppendPosition append = FindAppendPosition(file, where);
+    file.writePosition = append.position;
+    // Mended: text after a last line without its line end (another tool's, or a save cut off by a
+    // kill) would be glued onto it. New text starts on a line of its own.
+    if (file.outCount > 0 && !file.midLine && append.before >= 0 && append.before != '\n') {
+      if (append.before != '\r') bytes[count++] = '\r';
+      bytes[count++] = '\n';
+    }
   }
-  if (result != 0) FailWith(errno, FileStep::Write, file, where);
-  lock.fd = file.fd;
-  if (file.mode == TextFileMode::Append) file.writePosition = FindAppendPosition(file, where);
+  std::copy(file.out, file.out + file.outCount, bytes + count);
+  count += file.outCount;
   if (file.cutPending) {
     if (ftruncate(file.fd, 0) != 0) FailWith(errno, FileStep::Write, file, where);
     file.cutPending = false;
@@ -163,9 +282,9 @@ void WriteOut(TextFile& file, bool durable, const CallSite& where) {
   off_t lengthBefore = FileLength(file, FileStep::Write, where);
   // Mended: a write-out that fails part way would leave a cut-short last record. The bytes it covers
   // are kept, and on failure put back and the file cut to its earlier length before the run ends.
-  std::uint8_t kept[sizeof file.out];
+  std::uint8_t kept[sizeof bytes];
   ssize_t keptCount = 0;
-  off_t overlap = std::min<off_t>(static_cast<off_t>(file.outCount), lengthBefore - file.writePosition);
+  off_t overlap = std::min<off_t>(static_cast<off_t>(count), lengthBefore - file.writePosition);
   if (overlap > 0) {
     while ((keptCount = pread(file.fd, kept, static_cast<std::size_t>(overlap), file.writePosition)) < 0 &&
            errno == EINTR) {
@@ -179,9 +298,10 @@ void WriteOut(TextFile& file, bool durable, const CallSite& where) {
     if (ftruncate(file.fd, lengthBefore) == 0) fsync(file.fd);
     FailWith(error, FileStep::Write, file, where);
   };
-  if (file.outCount > 0) {
-    if (!WriteAll(file.fd, file.out, file.outCount, file.writePosition)) restore(errno);
-    file.writePosition += static_cast<off_t>(file.outCount);
+  if (count > 0) {
+    if (!WriteAll(file.fd, bytes, count, file.writePosition)) restore(errno);
+    file.writePosition += static_cast<off_t>(count);
+    file.midLine = bytes[count - 1] != '\n';
     file.outCount = 0;
     file.written = true;
   }
@@ -190,15 +310,18 @@ void WriteOut(TextFile& file, bool durable, const CallSite& where) {
 }
 
 // The next byte before the end of the file or a 0x1A, not consumed; -1 at the end.
+// Mended: the reader stops at the length the file had when opened, so no read loop runs without bound.
 int PeekText(TextFile& file, const CallSite& where) {
   if (file.inPosition == file.inCount) {
-    if (file.inExhausted) return -1;
+    if (file.inExhausted || file.inLeft <= 0) return -1;
+    std::size_t want = static_cast<std::size_t>(std::min<off_t>(file.inLeft, static_cast<off_t>(file.in.size())));
     ssize_t got;
-    while ((got = read(file.fd, file.in.data(), file.in.size())) < 0 && errno == EINTR) {
+    while ((got = read(file.fd, file.in.data(), want)) < 0 && errno == EINTR) {
     }
     if (got < 0) FailWith(errno, FileStep::Read, file, where);
     file.inPosition = 0;
     file.inCount = static_cast<std::size_t>(got);
+    file.inLeft -= got;
     if (got == 0) {
       file.inExhausted = true;
       return -1;
@@ -215,13 +338,16 @@ void Skip(TextFile& file) { ++file.inPosition; }
 TextFile::TextFile(TextFile&& other) noexcept
     : fd(other.fd),
       mode(other.mode),
+      path(std::move(other.path)),
       outCount(other.outCount),
       writePosition(other.writePosition),
+      midLine(other.midLine),
       cutPending(other.cutPending),
       written(other.written),
       in(std::move(other.in)),
       inPosition(other.inPosition),
       inCount(other.inCount),
+      inLeft(other.inLeft),
       inExhausted(other.inExhausted) {
   std::copy(other.out, other.out + other.outCount, out);
   other.fd = -1;
@@ -234,24 +360,14 @@ TextFile::~TextFile() {
 TextFile OpenTextFile(const std::string& path, TextFileMode mode, CallSite where) {
   TextFile file;
   file.mode = mode;
-  int flags = (mode == TextFileMode::Input ? O_RDONLY : mode == TextFileMode::Output ? O_WRONLY : O_RDWR) | O_CLOEXEC;
-  for (int attempt = 0; file.fd < 0; ++attempt) {
-    file.fd = open(path.c_str(), flags);
-    if (file.fd >= 0) break;
-    int error = errno;
-    if (error != ENOENT || attempt > 0) FailWith(error, FileStep::Open, file, where);
-    if (!FolderExists(path)) FailWith(ENOTDIR, FileStep::Open, file, where);
-    if (mode == TextFileMode::Input) FailWith(ENOENT, FileStep::Open, file, where);
-    // Created apart from the open, so that a refusal to create is told from a refusal to open.
-    file.fd = open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
-    if (file.fd < 0 && errno != EEXIST) FailWith(errno, FileStep::Create, file, where);
+  file.path = path;
+  file.fd = OpenPath(path, file, where);
+  if (mode == TextFileMode::Input) {
+    file.in.resize(65536);
+    file.inLeft = FileLength(file, FileStep::Open, where);
   }
-  struct stat info;
-  if (fstat(file.fd, &info) != 0) FailWith(errno, FileStep::Open, file, where);
-  if (S_ISDIR(info.st_mode)) FailWith(EISDIR, FileStep::Open, file, where);
-  if (mode == TextFileMode::Input) file.in.resize(65536);
   if (mode == TextFileMode::Output) file.cutPending = true;
-  if (mode == TextFileMode::Append) file.writePosition = FindAppendPosition(file, where);
+  if (mode == TextFileMode::Append) file.writePosition = FindAppendPosition(file, where).position;
   return file;
 }
 
@@ -276,6 +392,17 @@ void FileWriteNumberLine(TextFile& file, std::int16_t n, CallSite where) {
   FileWriteText(file, "\r\n", where);
 }
 
+namespace {
+
+// Mended: an item was limited only by memory, and a huge one ended the run with an abort. A string
+// holds kLongestItem bytes at most; one more is the report's "Out of string space".
+void Collect(std::string& item, int c, const CallSite& where) {
+  if (item.size() == kLongestItem) Fail("Out of string space", where);
+  item.push_back(static_cast<char>(c));
+}
+
+}  // namespace
+
 std::string FileReadItem(TextFile& file, CallSite where) {
   int c;
   while ((c = PeekText(file, where)) == ' ') Skip(file);
@@ -285,7 +412,7 @@ std::string FileReadItem(TextFile& file, CallSite where) {
     Skip(file);
     while ((c = PeekText(file, where)) >= 0 && c != '"') {
       Skip(file);
-      if (c != 0) item.push_back(static_cast<char>(c));
+      if (c != 0) Collect(item, c, where);
     }
     if (c < 0) return item;
     Skip(file);
@@ -314,12 +441,14 @@ std::string FileReadItem(TextFile& file, CallSite where) {
     // A CR straight after dropped LFs is dropped with them.
     bool dropped = c == '\r';
     afterLineFeed = false;
-    if (!dropped) item.push_back(static_cast<char>(c));
+    if (!dropped) Collect(item, c, where);
   }
+  // Trimmed in place: the list holds one copy of an item, never two.
   std::size_t first = item.find_first_not_of(" \t");
   if (first == std::string::npos) return {};
-  std::size_t last = item.find_last_not_of(' ');
-  return item.substr(first, last - first + 1);
+  item.erase(item.find_last_not_of(' ') + 1);
+  item.erase(0, first);
+  return item;
 }
 
 bool FileAtEnd(TextFile& file, CallSite where) { return PeekText(file, where) < 0; }

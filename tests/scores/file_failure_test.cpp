@@ -321,11 +321,13 @@ TEST(ScoreFileFailure, RunnerStopsAtStartUpOnAReadOnlyFile) {
   EXPECT_EQ(ReadBytes(folder + "/scores.dat"), kOld);
 }
 
-// /dev/full in the file's place: every write reports a full disk.
+// /dev/full in the file's place: a device is not a score file, and saving is refused before the prompt.
 TEST(ScoreFileFailure, WritesToAFullDevice) {
   std::string folder = MakeTempFolder();
   ASSERT_EQ(symlink("/dev/full", (folder + "/scores.dat").c_str()), 0);
-  EXPECT_EQ(Outcome(RunWithKeys("A n n Enter", folder, [] { Act(Action::Save); })), "Disk full");
+  Replay r = RunWithKeys("A n n Enter", folder, [] { Act(Action::Save); });
+  EXPECT_EQ(Outcome(r), kAccess);
+  EXPECT_FALSE(r.Shows("text 1,1: What is your name?"));
 }
 
 }  // namespace

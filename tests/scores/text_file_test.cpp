@@ -35,7 +35,10 @@ const ReadCase kReadCases[] = {
     {"LeadingTabsGoTrailingTabsStay", "\t a\t \r\n", {"a\t"}},
     {"CrWithoutLf", "a\rb\r\n", {"a", "b"}},
     {"EmptyItemsBetweenCommas", "a,,b", {"a", "", "b"}},
-    {"EndMarkNotConsumed", "a\x1A" "b", {"a"}},
+    {"EndMarkNotConsumed",
+     "a\x1A"
+     "b",
+     {"a"}},
     {"SpacesThenEndMark", "a\r\n  \x1A", {"a"}, true},
     {"OnlySpaces", "   ", {}, true},
     {"EveryByteBeforeTheMark", EveryByte(0, 0xFF), {EveryByte(1, 9) + "\x0B\x0C", EveryByte(0x0E, 0x19)}},
@@ -72,7 +75,7 @@ struct AppendCase {
 
 void PrintTo(const AppendCase& c, std::ostream* out) { *out << c.name; }
 
-const std::string kLong(200, 'x');
+const std::string kLong = std::string(198, 'x') + "\r\n";
 
 // clang-format off
 const AppendCase kAppendCases[] = {
@@ -80,10 +83,26 @@ const AppendCase kAppendCases[] = {
     {"AtTheEnd", "Old 2 \r\n", "Old 2 \r\nNew 1 \r\n"},
     {"OverTheEndMark", "Old 2 \r\n\x1A", "Old 2 \r\nNew 1 \r\n"},
     // Written over the first mark and what follows it, never shortened.
-    {"OverTheFirstMarkNotShortened", "A\x1A" "0123456789ABCDEF\x1A", "ANew 1 \r\n789ABCDEF\x1A"},
+    {"OverTheFirstMarkNotShortened",
+     "A\r\n\x1A"
+     "0123456789ABCDEF\x1A",
+     "A\r\nNew 1 \r\n789ABCDEF\x1A"},
     // Only the last 128 bytes are looked at.
     {"MarkBeforeTheLast128Ignored", "\x1A" + kLong, "\x1A" + kLong + "New 1 \r\n"},
     {"MarkInTheLast128", kLong + "\x1A" + std::string(127, 'y'), kLong + "New 1 \r\n" + std::string(120, 'y')},
+    // Text that does not end a line (another tool's, or a save cut off part way) gets its line end
+    // first, so the new record never joins it.
+    {"AfterALastLineWithoutLineEnd", "Ann 300", "Ann 300\r\nNew 1 \r\n"},
+    {"AfterACutOffRecord", "Old 2 \r\nT9", "Old 2 \r\nT9\r\nNew 1 \r\n"},
+    {"AfterALoneCr", "Old 2 \r", "Old 2 \r\nNew 1 \r\n"},
+    {"OverAMarkAfterALineWithoutLineEnd", "Ann 300\x1A", "Ann 300\r\nNew 1 \r\n"},
+    {"OverAMarkAtTheStart",
+     "\x1A"
+     "abcde",
+     "New 1 \r\n"},
+    // The mark is the first of the last 128 bytes; the byte before it lies just outside them.
+    {"MarkFirstOfTheLast128AfterALineWithoutLineEnd", std::string(10, 'x') + "\x1A" + std::string(127, 'y'),
+     std::string(10, 'x') + "\r\nNew 1 \r\n" + std::string(118, 'y')},
 };
 // clang-format on
 
