@@ -7,8 +7,11 @@
 #include "scores/scores.h"
 #include "shell/command_line.h"
 #include "shell/shell.h"
+#include "shell/signals.h"
 
 int main(int argc, char** argv) {
+  IgnoreFileSizeSignal();
+  HangUpAsTerminate();
   GameCommandLine line = ParseGameCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   std::fputs(line.out.c_str(), stdout);
   std::fputs(line.err.c_str(), stderr);

@@ -12,6 +12,7 @@
 #include "device/screen.h"
 #include "scores/scores.h"
 #include "shell/shell.h"
+#include "shell/signals.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ int Refuse(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  IgnoreFileSizeSignal();
   std::string dataFolder = ".", screenshot, frames;
   bool transcript = false;
   std::vector<std::string> tokens;

@@ -1,6 +1,8 @@
 // Start-up, the title with its walking figure, the main menu and the endings of a run.
 #include "shell/shell.h"
 
+#include <new>
+
 #include "device/failure.h"
 #include "device/input.h"
 #include "device/platform.h"
@@ -108,11 +110,16 @@ RunOutcome RunProgram() {
     return outcome;
   }
   try {
-    EnsureScoreFile();
-    ShowTitle();
-    AnimateTitle();
-    RunMenu();
-    Farewell();
+    try {
+      EnsureScoreFile();
+      ShowTitle();
+      AnimateTitle();
+      RunMenu();
+      Farewell();
+    } catch (const std::bad_alloc&) {
+      // Memory ran out somewhere in the run: the report's "Out of memory", as for a failing operation.
+      Fail("Out of memory");
+    }
   } catch (const RunFailure& failure) {
     std::string report = failure.message + " in module " + kModuleName + " at address " + FormatAddress(failure.where);
     outcome = {RunOutcome::Failure, failure.message, report};

@@ -1,0 +1,10 @@
+// The signals a file-size limit and a closing terminal send, as the entry points meet them.
+#pragma once
+
+// SIGXFSZ is ignored: a write past the file-size limit then fails with EFBIG, and the score file's
+// rollback and the "Disk full" report run instead of the process dying part way through a record.
+void IgnoreFileSizeSignal();
+
+// SIGHUP (the terminal the game was started from closes) ends the run as SIGTERM does: the window
+// back end turns that into closing the window. A SIGHUP ignored at start (nohup) stays ignored.
+void HangUpAsTerminate();
