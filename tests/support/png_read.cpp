@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "device/screen.h"
+
 Png ReadPng(const std::string& path) {
   Png result;
   png_image image{};
@@ -23,4 +25,13 @@ Png ReadPng(const std::string& path) {
   colours.resize(image.colormap_entries);
   result.palette = colours;
   return result;
+}
+
+std::uint8_t ColourNumber(const png_color& colour) {
+  for (int i = 0; i < 16; ++i)
+    if (colour.red == kPalette[i][0] && colour.green == kPalette[i][1] && colour.blue == kPalette[i][2])
+      return static_cast<std::uint8_t>(i);
+  ADD_FAILURE() << "the colour (" << int{colour.red} << "," << int{colour.green} << "," << int{colour.blue}
+                << ") is not one of the 16";
+  return 255;
 }

@@ -16,3 +16,6 @@ struct Png {
 
 // The image with its own palette; a test failure names the file when it cannot be read.
 Png ReadPng(const std::string& path);
+
+// The colour number (0 to 15) a PNG colour stands for; a test failure, and 255, for one outside the palette.
+std::uint8_t ColourNumber(const png_color& colour);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 #include "device/failure.h"
 #include "device/headless/headless.h"
@@ -13,6 +14,7 @@
 #include "device/key_script.h"
 #include "device/screen.h"
 #include "scores/scores.h"
+#include "tests/support/png_read.h"
 
 namespace {
 
@@ -61,9 +63,30 @@ void Finish(Replay& replay) {
 
 Replay RunReplay(const std::string& script, const std::string& dataFolder) {
   Replay replay;
-  Begin(replay, script, dataFolder);
+  TempFolder own;
+  Begin(replay, script, dataFolder.empty() ? own.path : dataFolder);
   replay.outcome = RunProgram();
   Finish(replay);
+  return replay;
+}
+
+Replay RunReplayKeepingFrames(const std::string& script, const std::string& dataFolder) {
+  Replay replay;
+  TempFolder own, frames;
+  Begin(replay, script, dataFolder.empty() ? own.path : dataFolder);
+  HeadlessSetFramesFolder(frames.path);
+  replay.outcome = RunProgram();
+  HeadlessSetFramesFolder("");
+  Finish(replay);
+  std::vector<std::string> paths;
+  for (const auto& entry : std::filesystem::directory_iterator(frames.path)) paths.push_back(entry.path().string());
+  std::sort(paths.begin(), paths.end());
+  for (const std::string& path : paths) {
+    Png png = ReadPng(path);
+    Replay::Frame frame{png.width, png.height, {}};
+    for (std::uint8_t index : png.indexes) frame.pixels.push_back(ColourNumber(png.palette.at(index)));
+    replay.shown.push_back(std::move(frame));
+  }
   return replay;
 }
 
@@ -84,8 +107,39 @@ Replay RunWithKeys(const std::string& script, const std::string& dataFolder, con
   return replay;
 }
 
+namespace {
+
+// Folders MakeTempFolder made during the running test, removed when it ends.
+std::vector<std::string> madeFolders;
+
+void RemoveFolder(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+}
+
+struct RemoveMadeFolders : testing::EmptyTestEventListener {
+  void OnTestEnd(const testing::TestInfo&) override {
+    for (const std::string& path : madeFolders) RemoveFolder(path);
+    madeFolders.clear();
+  }
+};
+
+// Registered before main runs, so every test of the executable cleans up after itself.
+const bool registered = [] {
+  testing::UnitTest::GetInstance()->listeners().Append(new RemoveMadeFolders);
+  return true;
+}();
+
+}  // namespace
+
 std::string MakeTempFolder() {
   std::string pattern = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + std::string("/vantorisk-XXXXXX");
   if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
+  madeFolders.push_back(pattern);
   return pattern;
+}
+
+TempFolder::~TempFolder() {
+  RemoveFolder(path);
+  std::erase(madeFolders, path);
 }
