@@ -37,6 +37,9 @@ struct GoldenCase {
   bool maskAddress = false;  // the failure report's address moves with the source line it names: not compared
 };
 
+// Failure messages name a case by its name alone.
+void PrintTo(const GoldenCase& c, std::ostream* out) { *out << c.name; }
+
 std::string Records(int count) {
   std::string text;
   for (int i = 1; i <= count; ++i) text += "Player" + std::to_string(i) + " " + std::to_string(i * 100) + " \r\n";
