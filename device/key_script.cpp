@@ -42,15 +42,17 @@ bool StartsWith(std::string_view text, const char* prefix) {
   return text.size() >= n && strncasecmp(text.data(), prefix, n) == 0;
 }
 
-// One UTF-8 character, or -1.
+// One UTF-8 character, or -1. An overlong form (C1 A1 for "a") or a surrogate is no character.
 long DecodeOne(std::string_view text) {
   auto b = reinterpret_cast<const unsigned char*>(text.data());
   std::size_t n = text.size();
   if (n == 1 && b[0] < 0x80) return b[0];
-  if (n == 2 && (b[0] & 0xE0) == 0xC0 && (b[1] & 0xC0) == 0x80) return (b[0] & 0x1F) << 6 | (b[1] & 0x3F);
+  long c = -1;
+  if (n == 2 && (b[0] & 0xE0) == 0xC0 && (b[1] & 0xC0) == 0x80) c = (b[0] & 0x1F) << 6 | (b[1] & 0x3F);
   if (n == 3 && (b[0] & 0xF0) == 0xE0 && (b[1] & 0xC0) == 0x80 && (b[2] & 0xC0) == 0x80)
-    return (b[0] & 0x0F) << 12 | (b[1] & 0x3F) << 6 | (b[2] & 0x3F);
-  return -1;
+    c = (b[0] & 0x0F) << 12 | (b[1] & 0x3F) << 6 | (b[2] & 0x3F);
+  if (c < (n == 2 ? 0x80 : 0x800) || (c >= 0xD800 && c <= 0xDFFF)) return -1;
+  return c;
 }
 
 std::string EncodeOne(char32_t c) {
@@ -97,6 +99,32 @@ bool ParseSeconds(const std::string& text, double& seconds) {
   char* end = nullptr;
   seconds = std::strtod(text.c_str(), &end);
   return *end == '\0' && std::isfinite(seconds) && seconds >= 0;
+}
+
+// A token as a message shows it: printable ASCII as it is, every other byte as \xHH, so that a NUL, a
+// line end or a broken UTF-8 sequence neither cuts the message short nor hides in it.
+std::string Shown(const std::string& token) {
+  std::string shown;
+  for (unsigned char c : token) {
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      shown += static_cast<char>(c);
+    } else {
+      const char* hex = "0123456789ABCDEF";
+      shown += c == '\\' ? std::string("\\\\") : std::string{'\\', 'x', hex[c >> 4], hex[c & 15]};
+    }
+  }
+  return shown;
+}
+
+// wait:S or gap:S with S a number of seconds from 0 to kLongestWait.
+bool ParseTime(const std::string& token, std::size_t prefix, double& seconds, std::string& error) {
+  if (!ParseSeconds(token.substr(prefix), seconds)) return error = "bad time in token '" + Shown(token) + "'", false;
+  if (seconds > kLongestWait) {
+    error =
+        "time in token '" + Shown(token) + "' is over the limit of " + std::to_string(int(kLongestWait)) + " seconds";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -153,17 +181,17 @@ bool ParseKeyScript(const std::vector<std::string>& arguments, KeyScript& script
     while (words >> token) {
       double seconds = 0;
       if (StartsWith(token, "wait:")) {
-        if (!ParseSeconds(token.substr(5), seconds)) return error = "bad time in token '" + token + "'", false;
+        if (!ParseTime(token, 5, seconds, error)) return false;
         now += seconds;
         continue;
       }
       if (StartsWith(token, "gap:")) {
-        if (!ParseSeconds(token.substr(4), seconds)) return error = "bad time in token '" + token + "'", false;
+        if (!ParseTime(token, 4, seconds, error)) return false;
         gap = seconds;
         continue;
       }
       ScriptEvent event;
-      if (!ParseKeyToken(token, event.press)) return error = "unknown key token '" + token + "'", false;
+      if (!ParseKeyToken(token, event.press)) return error = "unknown key token '" + Shown(token) + "'", false;
       now += gap;
       event.time = now;
       script.events.push_back(event);

@@ -24,6 +24,11 @@ std::string KeyToken(const KeyPress& press);
 // One key token (names in any case); false for a token that names no press.
 bool ParseKeyToken(std::string_view token, KeyPress& press);
 
+// The longest time one wait:S or gap:S may give, in seconds: the virtual clock runs the program
+// through every moment of it, so a longer one would keep the runner busy for hours.
+inline constexpr double kLongestWait = 3600;
+
 // Reads the runner's tokens (keys, key names, wait:S, gap:S); each argument may hold several.
-// False, with `error` naming the token, for one it does not know.
+// False, with `error` naming the token (bytes other than printable ASCII as \xHH, a backslash
+// as \\), for one it does not know or a time beyond kLongestWait.
 bool ParseKeyScript(const std::vector<std::string>& arguments, KeyScript& script, std::string& error);

@@ -14,3 +14,4 @@ void HeadlessSetFramesFolder(std::string folder);
 // What the platform was asked for, for the tests.
 int HeadlessBellCount();
 int HeadlessFrameCount();
+int HeadlessFrameFailures();

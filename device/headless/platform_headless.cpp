@@ -16,6 +16,7 @@ struct Headless {
   double now = 0;
   std::string framesFolder;
   int frames = 0;
+  int frameFailures = 0;  // frames that could not be written into the folder
   int bells = 0;
   // The end of the last timed wait that moved the clock: a call with the same end carries that wait on.
   double deadline = -std::numeric_limits<double>::infinity();
@@ -40,6 +41,7 @@ void HeadlessLoad(KeyScript script) {
 void HeadlessSetFramesFolder(std::string folder) { headless.framesFolder = std::move(folder); }
 int HeadlessBellCount() { return headless.bells; }
 int HeadlessFrameCount() { return headless.frames; }
+int HeadlessFrameFailures() { return headless.frameFailures; }
 
 void PlatformStart() {}
 void PlatformStop() {}
@@ -72,7 +74,8 @@ void PlatformPresent(const std::uint8_t* pixels, int width, int height) {
   char name[32];
   std::snprintf(name, sizeof name, "/%05d.png", number);
   std::string error;
-  if (!WritePng(headless.framesFolder + name, pixels, width, height, error))
+  // The first failure is told at once; the runner counts them all at the end.
+  if (!WritePng(headless.framesFolder + name, pixels, width, height, error) && headless.frameFailures++ == 0)
     std::fprintf(stderr, "vantorisk-replay: %s\n", error.c_str());
 }
 

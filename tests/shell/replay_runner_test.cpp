@@ -71,6 +71,75 @@ TEST_F(Runner, RefusesWhatItDoesNotKnowAndRunsNothing) {
   }
 }
 
+// Each bad argument is named in one whole message, with status 2, before anything runs.
+TEST_F(Runner, BadArgumentsGetTheirWholeMessageAndStatusTwo) {
+  std::ofstream(folder + "/nul.keys", std::ios::binary) << std::string("x a\0b 4", 7);
+  std::ofstream(folder + "/lf.keys", std::ios::binary) << "x \x01\r 4";
+  std::ofstream(folder + "/overlong-a.keys", std::ios::binary) << "x \xC1\xA1";
+  std::ofstream(folder + "/overlong-e.keys", std::ios::binary) << "x \xE0\x83\xA9";
+  std::ofstream(folder + "/surrogate.keys", std::ios::binary) << "x \xED\xA0\x80";
+  const std::pair<const char*, const char*> cases[] = {
+      {"wait:1e308", "time in token 'wait:1e308' is over the limit of 3600 seconds"},
+      {"x gap:1e308 4", "time in token 'gap:1e308' is over the limit of 3600 seconds"},
+      {"wait:3600.001", "time in token 'wait:3600.001' is over the limit of 3600 seconds"},
+      {"--keys-file /dev/zero", "the keys file '/dev/zero' is longer than 1048576 bytes"},
+      {"--keys-file .", "cannot read the keys file '.': Is a directory"},
+      {"--keys-file missing.keys", "cannot read the keys file 'missing.keys': No such file or directory"},
+      {"--keys-file nul.keys", "unknown key token 'a\\x00b'"},
+      {"--keys-file lf.keys", "unknown key token '\\x01'"},
+      {"--data-dir ''", "--data-dir needs a folder"},
+      {"--frames ''", "--frames needs a folder"},
+      {"--keys-file ''", "--keys-file needs a file name"},
+      {"--screenshot /nonexistent/x.png x",
+       "cannot write the screenshot '/nonexistent/x.png': its folder does not exist"},
+      // Overlong forms of "a" and of "é", and a surrogate, are no characters.
+      {"--keys-file overlong-a.keys", "unknown key token '\\xC1\\xA1'"},
+      {"--keys-file overlong-e.keys", "unknown key token '\\xE0\\x83\\xA9'"},
+      {"--keys-file surrogate.keys", "unknown key token '\\xED\\xA0\\x80'"},
+      {"'a\\b'", "unknown key token 'a\\\\b'"},
+  };
+  for (auto [arguments, message] : cases) {
+    SCOPED_TRACE(arguments);
+    RunnerResult run = RunRunner(folder, std::string("--data-dir . ") + arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')), std::string("vantorisk-replay: ") + message);
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_FALSE(std::filesystem::exists("/scores.dat")) << "no score file at the root";
+}
+
+// A screenshot, a frame or the transcript that cannot be written makes the run fail, after it ran.
+TEST_F(Runner, OutputThatCannotBeWrittenIsNeverASuccess) {
+  std::filesystem::create_directories(folder + "/taken.png");
+  std::filesystem::create_directories(folder + "/shots/00001.png");
+  const std::pair<const char*, const char*> cases[] = {
+      {"--screenshot taken.png x 4", "vantorisk-replay: taken.png: Is a directory\n"},
+      {"--frames shots x 4", "vantorisk-replay: 1 of "},
+      {"--transcript x 4 >/dev/full", "vantorisk-replay: cannot write the output: No space left on device\n"},
+  };
+  for (auto [arguments, message] : cases) {
+    SCOPED_TRACE(arguments);
+    std::string command = "cd '" + folder + "' && '" VANTORISK_REPLAY "' " + arguments + " 2>err.txt </dev/null";
+    int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    std::string err = ReadAll(folder + "/err.txt");
+    EXPECT_NE(err.find(message), std::string::npos) << err;
+  }
+}
+
+// A listed item that holds CR and LF stays on one transcript line, its control bytes escaped.
+TEST_F(Runner, TranscriptLinesEscapeControlBytesAndBackslashes) {
+  std::ofstream(folder + "/scores.dat", std::ios::binary) << "\"a\r\nb\\c\x7F\" 5 \r\n";
+  RunnerResult run = RunRunner(folder, "--data-dir . --transcript x 2");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("text 1,35: HIGHSCORES\n"
+                         "text 2,1: a\\x0D\\x0Ab\\\\c\\x7F\n"
+                         "text 3,1: 5\n"),
+            std::string::npos)
+      << run.out;
+}
+
 TEST_F(Runner, TranscriptOfAWholeRun) {
   RunnerResult run = RunRunner(folder, "--transcript x 4");
   EXPECT_EQ(run.status, 0);
@@ -79,7 +148,7 @@ TEST_F(Runner, TranscriptOfAWholeRun) {
             "text 15,15: VANTORISK II\n"
             "text 21,1:               Version 1.0 \n"
             "text 22,1:    A game made by the Vantorisk team\n"
-            "text 23,1:               08\\04\\2002\n"
+            "text 23,1:               08\\\\04\\\\2002\n"
             "text 12,37: MENU\n"
             "text 14,35: 1 START\n"
             "text 15,35: 2 SCORES\n"
