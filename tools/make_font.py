@@ -1,29 +1,26 @@
 #!/usr/bin/env python3
-"""Generates device/font.cpp, the 8x16 and 8x8 glyph tables, from Debian's free bitmap fonts.
+"""Generates device/font.cpp, the 8x16 and 8x8 glyph tables, from Debian's VGA console fonts.
 
-Needs: apt-get install unifont xfonts-base pcf2bdf
-Run from the repo root: python3 tools/make_font.py   (writes device/font.cpp)
+Needs the console fonts of console-setup: apt-get install console-setup-linux
+(or, without installing it: apt-get download console-setup-linux && dpkg -x console-setup-linux_*.deb DIR,
+then pass --fonts DIR/usr/share/consolefonts).
+Run from the repo root: python3 tools/make_font.py [--fonts DIR]   (writes device/font.cpp)
 
-8x16: GNU Unifont, /usr/share/unifont/unifont.hex (package unifont); its
-      8-pixel-wide glyphs are already 8x16, copied unchanged.
-8x8:  X11 misc-fixed 5x8, /usr/share/fonts/X11/misc/5x8.pcf.gz (package
-      xfonts-base), public domain. Its 5x8 cells are placed two pixels in from
-      the left so the ink sits centred; box-drawing and block glyphs are
-      instead widened to the full 8 columns (edge columns repeated, shades
-      tiled) so lines and blocks join their neighbours.
-Both fonts have every character of the code page 437 mapping below, so no
-glyph is substituted; only 0x00 (and the spaces 0x20, 0xFF) are blank.
+8x16: the VGA16 fonts (Uni2-VGA16 first, then the other charsets for what it lacks); all of them
+      come from one source and agree glyph for glyph.
+8x8:  the VGA8 fonts of the same drawing (Uni2-VGA8 first, then Uni1, Lat15, Greek and the Cyrillic
+      ones). Five characters none of them has are drawn here (MISSING_8X8).
+Both are used unchanged: every glyph is copied bit for bit, and each character is looked up by its
+Unicode value, so the fonts' own charset order does not matter. Only 0x00 (and the spaces 0x20,
+0xFF) are blank. See device/FONT-LICENSE.txt.
 """
 
+import argparse
 import gzip
 import os
-import re
-import subprocess
+import struct
 import sys
-import tempfile
 
-UNIFONT_HEX = "/usr/share/unifont/unifont.hex"
-FIXED_5X8_PCF = "/usr/share/fonts/X11/misc/5x8.pcf.gz"
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "device", "font.cpp")
 
 # Code page 437 byte -> Unicode character. 0x00 is NUL (drawn blank), 0xFF is no-break space.
@@ -38,60 +35,81 @@ CP437 = (
 assert len(CP437) == 256
 assert CP437[0x80:] == bytes(range(0x80, 0x100)).decode("cp437")
 
+# The fonts draw the two pointers under their other Unicode names.
+ALIASES = {0x25BA: 0x25B6, 0x25C4: 0x25C0}
 
-def load_unifont(path):
-    """Returns {codepoint: 16 row bytes} for the 8-pixel-wide glyphs."""
+FONTS_16 = ["Uni2-VGA16", "Uni1-VGA16", "Lat15-VGA16", "FullGreek-VGA16", "Greek-VGA16", "CyrSlav-VGA16"]
+FONTS_8 = ["Uni2-VGA8", "Uni1-VGA8", "Lat15-VGA8", "Greek-VGA8", "FullGreek-VGA8", "CyrSlav-VGA8",
+           "FullCyrSlav-VGA8"]
+
+# Drawn for this game in the VGA8 fonts' manner (two-pixel verticals, the full cell width).
+MISSING_8X8 = {
+    0x20A7: [0xF8, 0xCC, 0xCC, 0xFA, 0xC6, 0xCF, 0xC6, 0xC7],  # peseta sign
+    0x2310: [0x00, 0x00, 0x00, 0xFE, 0xC0, 0xC0, 0x00, 0x00],  # reversed not sign
+    0x221E: [0x00, 0x00, 0x7E, 0xDB, 0xDB, 0x7E, 0x00, 0x00],  # infinity
+    0x2229: [0x00, 0x7C, 0xC6, 0xC6, 0xC6, 0xC6, 0xC6, 0x00],  # intersection
+    0x2261: [0x00, 0xFE, 0x00, 0xFE, 0x00, 0xFE, 0x00, 0x00],  # identical to
+}
+
+
+def load_psf(path):
+    """Returns (height, {codepoint: row bytes}) of an 8-pixel-wide PSF1 or PSF2 console font."""
+    with gzip.open(path) as f:
+        data = f.read()
+    if data[:2] == b"\x36\x04":
+        mode, height = data[2], data[3]
+        count, offset, size = (512 if mode & 1 else 256), 4, height
+        glyphs = [data[offset + i * size : offset + (i + 1) * size] for i in range(count)]
+        table, pos = {}, offset + count * size
+        for i in range(count if mode & 2 else 0):
+            in_sequence = False
+            while True:
+                (u,) = struct.unpack_from("<H", data, pos)
+                pos += 2
+                if u == 0xFFFF:
+                    break
+                if u == 0xFFFE:
+                    in_sequence = True
+                elif not in_sequence:
+                    table.setdefault(u, glyphs[i])
+        return height, table
+    magic, _, header, flags, count, size, height, width = struct.unpack_from("<8I", data, 0)
+    if magic != 0x864AB572 or width != 8:
+        sys.exit(f"{path}: not an 8-pixel-wide PSF font")
+    glyphs = [data[header + i * size : header + (i + 1) * size] for i in range(count)]
+    table, pos = {}, header + count * size
+    for i in range(count if flags & 1 else 0):
+        end = data.index(b"\xff", pos)
+        singles = data[pos:end].split(b"\xfe")[0].decode("utf-8")
+        pos = end + 1
+        for ch in singles:
+            table.setdefault(ord(ch), glyphs[i])
+    return height, table
+
+
+def merged(folder, names, height):
+    """Every character of the fonts, the first font that has it winning."""
     glyphs = {}
-    with open(path, encoding="ascii") as f:
-        for line in f:
-            code, bits = line.strip().split(":")
-            if len(bits) == 32:
-                glyphs[int(code, 16)] = bytes.fromhex(bits)
+    for name in names:
+        path = os.path.join(folder, name + ".psf.gz")
+        got, table = load_psf(path)
+        if got != height:
+            sys.exit(f"{path}: {got} rows, not {height}")
+        for cp, rows in table.items():
+            glyphs.setdefault(cp, bytes(rows))
     return glyphs
 
 
-def load_bdf_via_pcf2bdf(pcf_path):
-    """Converts the PCF to BDF with pcf2bdf and returns {codepoint: (bbx, rows)}."""
-    with tempfile.TemporaryDirectory() as tmp:
-        pcf = os.path.join(tmp, "font.pcf")
-        with gzip.open(pcf_path) as src, open(pcf, "wb") as dst:
-            dst.write(src.read())
-        text = subprocess.run(["pcf2bdf", pcf], check=True, capture_output=True, text=True).stdout
-    ascent = int(re.search(r"^FONT_ASCENT (\d+)", text, re.M).group(1))
-    glyphs = {}
-    pattern = r"^ENCODING (-?\d+)\n.*?^BBX (-?\d+) (-?\d+) (-?\d+) (-?\d+)\n^BITMAP\n(.*?)^ENDCHAR"
-    for m in re.finditer(pattern, text, re.S | re.M):
-        code = int(m.group(1))
-        w, h, xoff, yoff = map(int, m.group(2, 3, 4, 5))
-        rows = [int(r, 16) for r in m.group(6).split()]
-        # Expand to a list of pixel rows, each a list of 0/1, in the font's 8 row cell.
-        cell = [[0] * 8 for _ in range(8)]
-        top = ascent - (yoff + h)
-        nbytes = (w + 7) // 8
-        for y, r in enumerate(rows):
-            for x in range(w):
-                if r >> (nbytes * 8 - 1 - x) & 1:
-                    cy, cx = top + y, xoff + x
-                    if 0 <= cy < 8 and 0 <= cx < 8:
-                        cell[cy][cx] = 1
-        glyphs[code] = cell
-    return glyphs
-
-
-def pack(cell):
-    return bytes(sum(bit << (7 - x) for x, bit in enumerate(row)) for row in cell)
-
-
-def place_8x8(cp, src):
-    """Fits one 5x8 glyph into the 8x8 cell."""
-    if 0x2591 <= cp <= 0x2593:
-        # Shades: repeat the 2-pixel pattern across the whole cell.
-        return pack([[row[x % 4] for x in range(8)] for row in src])
-    if 0x2500 <= cp <= 0x259F:
-        # Box drawing and blocks: shift right by one and repeat the edge columns
-        # so horizontal strokes and half blocks reach both cell edges.
-        return pack([[row[0]] + row[0:5] + [row[4], row[4]] for row in src])
-    return pack([[0, 0] + row[0:6] for row in src])
+def glyph_for(code, ch, glyphs, extra, height):
+    if code == 0x00:
+        return bytes(height)
+    cp = ord(ch)
+    for candidate in (cp, ALIASES.get(cp)):
+        if candidate in glyphs:
+            return glyphs[candidate]
+    if cp in extra:
+        return bytes(extra[cp])
+    sys.exit(f"no {height}-row glyph for 0x{code:02X} U+{cp:04X}")
 
 
 def comment(code, ch):
@@ -106,22 +124,20 @@ def comment(code, ch):
 
 
 def main():
-    uni = load_unifont(UNIFONT_HEX)
-    fixed = load_bdf_via_pcf2bdf(FIXED_5X8_PCF)
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--fonts", default="/usr/share/consolefonts", help="folder of the .psf.gz console fonts")
+    args = parser.parse_args()
+    vga16 = merged(args.fonts, FONTS_16, 16)
+    vga8 = merged(args.fonts, FONTS_8, 8)
     rows16, rows8 = [], []
     for code, ch in enumerate(CP437):
-        cp = ord(ch)
-        if code == 0x00:
-            g16, g8 = bytes(16), bytes(8)
-        else:
-            if cp not in uni or cp not in fixed:
-                sys.exit(f"missing glyph for 0x{code:02X} U+{cp:04X}")
-            g16, g8 = uni[cp], place_8x8(cp, fixed[cp])
+        g16 = glyph_for(code, ch, vga16, {}, 16)
+        g8 = glyph_for(code, ch, vga8, MISSING_8X8, 8)
         rows16.append("    {" + ", ".join(f"0x{b:02X}" for b in g16) + "}, // " + comment(code, ch))
         rows8.append("    {" + ", ".join(f"0x{b:02X}" for b in g8) + "}, // " + comment(code, ch))
     out = "\n".join([
         "// Glyph tables for the text cells; generated by tools/make_font.py, do not edit by hand.",
-        "// 8x16 from GNU Unifont, 8x8 from the public-domain X11 misc-fixed 5x8; see device/FONT-LICENSE.txt.",
+        "// From the VGA console fonts of Debian's console-setup; see device/FONT-LICENSE.txt.",
         '#include "device/font.h"',
         "",
         "const std::uint8_t kGlyphs8x16[256][16] = {",
