@@ -1,5 +1,6 @@
 // The window platform on SDL2: a 4:3 window, the keyboard, a monotonic clock and a square-wave speaker.
 #include <SDL.h>
+#include <stdlib.h>
 #include <time.h>
 
 #include <algorithm>
@@ -226,6 +227,9 @@ void PlatformStart() {
   clock_gettime(CLOCK_MONOTONIC, &clockStart);
   sdl.ended = false;
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // The window's class is the menu entry's name, so that a desktop puts the window under its icon.
+  setenv("SDL_VIDEO_X11_WMCLASS", VANTORISK_APP_ID, 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", VANTORISK_APP_ID, 0);
   auto unavailable = [](const char* what) {
     std::fprintf(stderr, "vantorisk: cannot open the window: %s: %s\n", what, SDL_GetError());
     PlatformStop();
