@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite (installs what is missing from Debian first), then the suite
-# once more under AddressSanitizer and UndefinedBehaviorSanitizer in a second build folder.
+# once more under AddressSanitizer and UndefinedBehaviorSanitizer in a second build folder, then tries the
+# Debian package.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/ensure-packages cmake make g++ pkg-config libpng-dev libgtest-dev libbenchmark-dev clang-16 libclang-rt-16-dev \
-  clang-format-14 libsdl2-dev xvfb xdotool imagemagick
+  clang-format-14 libsdl2-dev xvfb xdotool imagemagick desktop-file-utils appstream mandoc dpkg-dev file
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTORISK_TESTS=ON >/dev/null
 cmake --build build -j"$(nproc)"
 ctest --test-dir build --output-on-failure -j"$(nproc)" </dev/null
@@ -13,3 +14,5 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTORISK_TESTS
 cmake --build build-sanitize -j"$(nproc)"
 # The system libraries under SDL keep some memory for the life of the process: not the game's leaks.
 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 ctest --test-dir build-sanitize --output-on-failure -j"$(nproc)" -LE 'fuzz|format' </dev/null
+# The Debian package, built, installed, played and removed (as root; otherwise it says it skipped).
+tests/package/deb_test.sh build </dev/null

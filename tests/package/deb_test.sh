@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The Debian package: built by CPack, installed with apt-get, the installed game started and
+# played under Xvfb, then removed again. Installing needs root; without it the test says so and passes.
+#
+# Usage: deb_test.sh BUILD-FOLDER
+set -euo pipefail
+build=$(realpath "$1")
+if [ "$(id -u)" -ne 0 ]; then
+  echo "package test: skipped, installing a package needs root"
+  exit 0
+fi
+work=$(mktemp -d)
+pids=()
+installed=no
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  if [ "$installed" = yes ]; then
+    apt-get remove -y -qq --purge -o DPkg::Lock::Timeout=300 vantorisk >"$work/remove.log" 2>&1 ||
+      echo "package test: removing the package failed: $(cat "$work/remove.log")" >&2
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "package test: $*" >&2
+  exit 1
+}
+for tool in cpack Xvfb xdotool; do command -v "$tool" >/dev/null || fail "$tool is missing"; done
+
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/package" >"$work/cpack.log" 2>&1 ||
+  fail "cpack failed: $(cat "$work/cpack.log")"
+deb=$(find "$work/package" -maxdepth 1 -name 'vantorisk_*.deb' | head -1)
+[ -n "$deb" ] || fail "cpack made no vantorisk_*.deb: $(cat "$work/cpack.log")"
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libsdl2 libpng libc6; do
+  [[ $depends == *$library* ]] || fail "the package does not depend on $library (Depends: $depends)"
+done
+echo "package test: $(basename "$deb"), Depends: $depends"
+
+# Helpers running this suite side by side share one dpkg: one install-and-remove at a time.
+exec 9>/var/lock/vantorisk-package-test.lock
+flock -w 900 9 || fail "another package test held the lock for 15 minutes"
+if dpkg-query -W -f='${Status}' vantorisk 2>/dev/null | grep -q 'install ok installed'; then
+  echo "package test: skipped, vantorisk is already installed on this machine and is left alone"
+  exit 0
+fi
+installed=yes
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=300 "$deb" >"$work/install.log" 2>&1 ||
+  fail "apt-get install failed: $(cat "$work/install.log")"
+[ -x /usr/bin/vantorisk ] || fail "the package put no /usr/bin/vantorisk"
+version=$("$build/vantorisk-replay" --version | cut -d' ' -f2)
+[ "$(/usr/bin/vantorisk --version)" = "vantorisk $version" ] ||
+  fail "the installed vantorisk --version says '$(/usr/bin/vantorisk --version)', not 'vantorisk $version'"
+[ -f "/usr/share/applications/io.github.vantorisk.Vantorisk.desktop" ] || fail "no menu entry installed"
+
+# The installed game in a display of its own: the title, the menu, the farewell.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -1 "$work/display")"
+mkdir "$work/data"
+(cd "$work" && exec env SDL_AUDIODRIVER=dummy VANTORISK_DATA_DIR="$work/data" /usr/bin/vantorisk 2>"$work/stderr") &
+game=$!
+pids+=("$game")
+window=""
+for _ in $(seq 100); do
+  window=$(xdotool search --onlyvisible --name '^VANTORISK II$' 2>/dev/null | head -1) && [ -n "$window" ] && break
+  kill -0 "$game" 2>/dev/null || fail "the installed game ended before its window appeared: $(cat "$work/stderr")"
+  sleep 0.1
+done
+[ -n "$window" ] || fail "the installed game showed no window"
+# No window manager: the key focus follows the pointer.
+xdotool mousemove --window "$window" 40 40
+xdotool key x
+sleep 0.5
+xdotool key 4
+for _ in $(seq 100); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$game" 2>/dev/null && fail "the installed game did not end at menu key 4"
+status=0
+wait "$game" || status=$?
+[ "$status" -eq 0 ] || fail "the installed game exited with status $status: $(cat "$work/stderr")"
+[ -s "$work/stderr" ] && fail "the installed game wrote to stderr: $(cat "$work/stderr")"
+[ -f "$work/data/scores.dat" ] || fail "the installed game made no scores.dat in its data folder"
+
+apt-get remove -y -qq --purge -o DPkg::Lock::Timeout=300 vantorisk >"$work/remove.log" 2>&1 ||
+  fail "apt-get remove failed: $(cat "$work/remove.log")"
+installed=no
+[ -e /usr/bin/vantorisk ] && fail "/usr/bin/vantorisk is still there after the removal"
+echo "package test: built, installed, played and removed"
