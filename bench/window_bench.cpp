@@ -1,6 +1,7 @@
-// Cost of turning a 640 x 480 frame into window pixels, beside the plain clear in the same run.
+// Cost of turning a frame into window pixels at its own size and scaled, beside memsets in the same run.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <vector>
 
 #include "device/frame_convert.h"
@@ -31,16 +32,53 @@ void BM_ConvertFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ConvertFrame);
 
-// The title's frame scaled straight to a 1280 x 960 picture, its rows 4.8 screen rows tall.
-void BM_ScaleTitleFrame(benchmark::State& state) {
-  std::vector<std::uint8_t> frame = MenuFrame(320, 200);
-  std::vector<std::uint32_t> out(1280 * 960);
+// A frame scaled straight to the picture: the title's 320 x 200 (mode 7) or the menu's 640 x 480
+// (mode 12), at 1280 x 960 (the window's default), 1440 x 1080 and 2880 x 2160 (a full-HD and a 4K
+// screen filled at 4:3), beside a memset of the same output.
+void BM_ScaleFrame(benchmark::State& state) {
+  int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+  int outWidth = static_cast<int>(state.range(2)), outHeight = static_cast<int>(state.range(3));
+  std::vector<std::uint8_t> frame = MenuFrame(width, height);
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(outWidth) * outHeight);
   for (auto _ : state) {
-    ScaleFrame(frame.data(), 320, 200, 1280, 960, out.data(), 1280);
+    ScaleFrame(frame.data(), width, height, outWidth, outHeight, out.data(), outWidth);
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_ScaleTitleFrame);
+// clang-format off
+BENCHMARK(BM_ScaleFrame)->ArgNames({"w", "h", "outW", "outH"})
+    ->Args({320, 200, 1280, 960})->Args({320, 200, 1440, 1080})->Args({320, 200, 2880, 2160})
+    ->Args({640, 480, 1280, 960})->Args({640, 480, 1440, 1080})->Args({640, 480, 2880, 2160})
+    ->Args({320, 200, 2560, 1920})->Args({640, 480, 2560, 1920});
+// clang-format on
+
+void BM_MemsetOutput(benchmark::State& state) {
+  int outWidth = static_cast<int>(state.range(0)), outHeight = static_cast<int>(state.range(1));
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(outWidth) * outHeight);
+  for (auto _ : state) {
+    std::memset(out.data(), 0, out.size() * sizeof out[0]);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_MemsetOutput)
+    ->ArgNames({"outW", "outH"})
+    ->Args({1280, 960})
+    ->Args({1440, 1080})
+    ->Args({2880, 2160})
+    ->Args({2560, 1920});
+
+// One title step at 4K fullscreen: the walker's two squares (31 rows) scaled into a 2560 x 1920 picture.
+void BM_ScaleTitleStep(benchmark::State& state) {
+  std::vector<std::uint8_t> frame = MenuFrame(320, 200);
+  std::vector<std::uint32_t> out(2560 * 1920);
+  for (auto _ : state) {
+    ScaleRows(frame.data(), 320, 200, 70, 100, 2560, 1920, out.data(), 2560);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_ScaleTitleStep);
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__SSE2__)
 #include <immintrin.h>
 #endif
 
@@ -41,7 +41,7 @@ void ConvertPairs(const std::uint8_t* row, int width, std::uint32_t* out) {
   if (x < width) out[x] = Argb(row[x]);
 }
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__SSE2__)
 // Sixteen pixels a round: each channel is a 16-entry byte shuffle of the colour numbers,
 // then the channels are interleaved into B, G, R, A bytes (0xAARRGGBB in memory).
 __attribute__((target("ssse3"))) void ConvertShuffled(const std::uint8_t* row, int width, std::uint32_t* out) {
@@ -72,7 +72,7 @@ const bool kHasShuffle = __builtin_cpu_supports("ssse3");
 #endif
 
 void ConvertRow(const std::uint8_t* row, int width, std::uint32_t* out) {
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__SSE2__)
   if (kHasShuffle) return ConvertShuffled(row, width, out);
 #endif
   ConvertPairs(row, width, out);
@@ -80,10 +80,15 @@ void ConvertRow(const std::uint8_t* row, int width, std::uint32_t* out) {
 
 // Where each output pixel along one axis takes its colour: one source pixel, or two blended.
 struct AxisMap {
-  std::vector<int> first, second, weight;  // weight of `second` in 1/256
+  int size = -1, outSize = -1;             // what the map was made for
+  std::vector<int> first, second, weight;  // weight of `second` in 1/256; `second` is `first` or the next
+  std::vector<int> blended;                // the output pixels whose weight is not 0
 };
 
+// Builds the map, or keeps it when it was made for these sizes already.
 void MapAxis(int size, int outSize, AxisMap& map) {
+  if (map.size == size && map.outSize == outSize) return;
+  map.size = size, map.outSize = outSize;
   int factor = std::max(1, outSize / size);
   int blown = size * factor;
   map.first.resize(outSize), map.second.resize(outSize), map.weight.resize(outSize);
@@ -96,6 +101,9 @@ void MapAxis(int size, int outSize, AxisMap& map) {
     if (first == second) weight = 0;
     map.first[i] = first, map.second[i] = weight ? second : first, map.weight[i] = weight;
   }
+  map.blended.clear();
+  for (int i = 0; i < outSize; ++i)
+    if (map.weight[i]) map.blended.push_back(i);
 }
 
 std::uint32_t Blend(std::uint32_t a, std::uint32_t b, int weight) {
@@ -105,63 +113,110 @@ std::uint32_t Blend(std::uint32_t a, std::uint32_t b, int weight) {
   return 0xFF000000u | redBlue | green;
 }
 
-void BlendRows(const std::uint32_t* __restrict a, const std::uint32_t* __restrict b, int weight, int width,
-               std::uint32_t* __restrict out) {
+void BlendPortable(const std::uint32_t* __restrict a, const std::uint32_t* __restrict b, int weight, int width,
+                   std::uint32_t* __restrict out) {
   for (int x = 0; x < width; ++x) out[x] = Blend(a[x], b[x], weight);
 }
 
-void WidenRow(const std::uint32_t* __restrict source, const AxisMap& columns, bool sharp, int width,
+#if defined(__SSE2__)
+// Four pixels a round, each channel widened to 16 bits: a * (256 - weight) + b * weight stays
+// below 65536, so the sum, shifted down, is the portable form's exact byte.
+void BlendVector(const std::uint32_t* a, const std::uint32_t* b, int weight, int width, std::uint32_t* out) {
+  const __m128i keep = _mm_set1_epi16(static_cast<short>(256 - weight)),
+                take = _mm_set1_epi16(static_cast<short>(weight));
+  const __m128i zero = _mm_setzero_si128(), alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  int x = 0;
+  for (; x + 4 <= width; x += 4) {
+    __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+    __m128i to = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+    __m128i low = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(from, zero), keep),
+                                _mm_mullo_epi16(_mm_unpacklo_epi8(to, zero), take));
+    __m128i high = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(from, zero), keep),
+                                 _mm_mullo_epi16(_mm_unpackhi_epi8(to, zero), take));
+    __m128i both = _mm_packus_epi16(_mm_srli_epi16(low, 8), _mm_srli_epi16(high, 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_or_si128(both, alpha));
+  }
+  BlendPortable(a + x, b + x, weight, width - x, out + x);
+}
+#endif
+
+void WidenRow(const std::uint32_t* __restrict source, int width, const AxisMap& columns, int outWidth,
               std::uint32_t* __restrict out) {
-  const int* first = columns.first.data();
-  if (sharp) {
-    for (int x = 0; x < width; ++x) out[x] = source[first[x]];
+  if (columns.blended.empty() && outWidth % width == 0) {
+    // A whole factor: each pixel written `factor` times in a row.
+    int factor = outWidth / width;
+    for (int x = 0; x < width; ++x, out += factor)
+      for (int k = 0; k < factor; ++k) out[k] = source[x];
     return;
   }
-  const int *second = columns.second.data(), *weight = columns.weight.data();
-  for (int x = 0; x < width; ++x)
-    out[x] = weight[x] ? Blend(source[first[x]], source[second[x]], weight[x]) : source[first[x]];
+  // Every pixel from its first source, then the few that lie between two blended over it.
+  const int *first = columns.first.data(), *second = columns.second.data(), *weight = columns.weight.data();
+  for (int x = 0; x < outWidth; ++x) out[x] = source[first[x]];
+  for (int x : columns.blended) out[x] = Blend(source[first[x]], source[second[x]], weight[x]);
 }
 
 }  // namespace
 
-void ScaleFrame(const std::uint8_t* pixels, int width, int height, int outWidth, int outHeight, std::uint32_t* out,
-                int outPitch) {
-  // Kept between frames: the maps and rows are reused at the same size.
+void BlendRows(const std::uint32_t* a, const std::uint32_t* b, int weight, int width, std::uint32_t* out,
+               BlendPath path) {
+#if defined(__SSE2__)
+  if (path == BlendPath::Best) return BlendVector(a, b, weight, width, out);
+#endif
+  (void)path;
+  BlendPortable(a, b, weight, width, out);
+}
+
+OutputRows ScaleRows(const std::uint8_t* pixels, int width, int height, int fromRow, int toRow, int outWidth,
+                     int outHeight, std::uint32_t* out, int outPitch) {
+  // Kept between frames: the maps until the sizes change, the rows' buffers at their largest.
   static AxisMap columns, rows;
   static std::vector<std::uint32_t> source, wide[2];
-  int wideRow[2];
   MapAxis(width, outWidth, columns);
   MapAxis(height, outHeight, rows);
   source.resize(width);
   wide[0].resize(outWidth), wide[1].resize(outWidth);
-  wideRow[0] = wideRow[1] = -1;
-  bool columnsSharp = std::all_of(columns.weight.begin(), columns.weight.end(), [](int w) { return w == 0; });
-  // One source row widened to the output, kept for the next output rows that need it.
+  // One source row widened to the output, kept for the next output rows that need it. A blend
+  // takes two neighbouring rows, so even and odd rows keep a slot each and never push out the other.
+  int wideRow[2] = {-1, -1};
   auto widened = [&](int row) -> const std::uint32_t* {
-    for (int slot = 0; slot < 2; ++slot)
-      if (wideRow[slot] == row) return wide[slot].data();
-    int slot = wideRow[0] == row - 1 ? 1 : 0;
+    int slot = row & 1;
     std::uint32_t* line = wide[slot].data();
+    if (wideRow[slot] == row) return line;
     if (outWidth == width) {
       ConvertRow(pixels + static_cast<std::size_t>(row) * width, width, line);
     } else {
       ConvertRow(pixels + static_cast<std::size_t>(row) * width, width, source.data());
-      WidenRow(source.data(), columns, columnsSharp, outWidth, line);
+      WidenRow(source.data(), width, columns, outWidth, line);
     }
     wideRow[slot] = row;
     return line;
   };
-  for (int y = 0; y < outHeight; ++y) {
+  // Output row y shows source rows first[y] .. second[y]; both only grow down the picture.
+  fromRow = std::max(fromRow, 0), toRow = std::min(toRow, height - 1);
+  OutputRows span;
+  if (fromRow > toRow) return span;
+  span.first =
+      static_cast<int>(std::lower_bound(rows.second.begin(), rows.second.end(), fromRow) - rows.second.begin());
+  span.end = static_cast<int>(std::upper_bound(rows.first.begin(), rows.first.end(), toRow) - rows.first.begin());
+  for (int y = span.first; y < span.end; ++y) {
     std::uint32_t* line = out + static_cast<std::size_t>(y) * outPitch;
-    bool same = y > 0 && rows.first[y] == rows.first[y - 1] && rows.weight[y] == 0 && rows.weight[y - 1] == 0;
+    bool same = y > span.first && rows.first[y] == rows.first[y - 1] && rows.weight[y] == 0 && rows.weight[y - 1] == 0;
     if (same) {
       std::memcpy(line, line - outPitch, sizeof(std::uint32_t) * outWidth);
     } else if (rows.weight[y] == 0) {
       std::memcpy(line, widened(rows.first[y]), sizeof(std::uint32_t) * outWidth);
     } else {
-      BlendRows(widened(rows.first[y]), widened(rows.second[y]), rows.weight[y], outWidth, line);
+      const std::uint32_t* upper = widened(rows.first[y]);
+      const std::uint32_t* lower = widened(rows.second[y]);
+      BlendRows(upper, lower, rows.weight[y], outWidth, line);
     }
   }
+  return span;
+}
+
+void ScaleFrame(const std::uint8_t* pixels, int width, int height, int outWidth, int outHeight, std::uint32_t* out,
+                int outPitch) {
+  ScaleRows(pixels, width, height, 0, height - 1, outWidth, outHeight, out, outPitch);
 }
 
 void ConvertFrame(const std::uint8_t* pixels, int width, int height, std::uint32_t* out, int outPitch) {

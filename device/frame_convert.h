@@ -11,3 +11,19 @@ void ConvertFrame(const std::uint8_t* pixels, int width, int height, std::uint32
 // fall between two screen rows are blended rather than doubled (mode 7's 200 rows on a 4:3 picture).
 void ScaleFrame(const std::uint8_t* pixels, int width, int height, int outWidth, int outHeight, std::uint32_t* out,
                 int outPitch);
+
+// Output rows [first, end).
+struct OutputRows {
+  int first = 0, end = 0;
+};
+
+// As ScaleFrame, but writes only the output rows that show any of the frame's rows `fromRow` to
+// `toRow`, and says which those are; every other output row is left as it was.
+OutputRows ScaleRows(const std::uint8_t* pixels, int width, int height, int fromRow, int toRow, int outWidth,
+                     int outHeight, std::uint32_t* out, int outPitch);
+
+// out = a * (256 - weight) / 256 + b * weight / 256 per channel, opaque. Best takes the
+// processor's vector instructions where there are any; Portable is the plain loop every processor runs.
+enum class BlendPath { Best, Portable };
+void BlendRows(const std::uint32_t* a, const std::uint32_t* b, int weight, int width, std::uint32_t* out,
+               BlendPath path = BlendPath::Best);

@@ -92,7 +92,8 @@ int main(int argc, char** argv) {
   auto samples = [&](XImage* image) {
     std::vector<unsigned long> values;
     for (int y = sy; y < sy + sh; ++y)
-      for (int x = sx; x < sx + sw; ++x) values.push_back(XGetPixel(image, sampleX(x) - left, sampleY(y) - top) & 0xFFFFFF);
+      for (int x = sx; x < sx + sw; ++x)
+        values.push_back(XGetPixel(image, sampleX(x) - left, sampleY(y) - top) & 0xFFFFFF);
     return values;
   };
   XImage* first = XGetImage(display, window, left, top, width, height, AllPlanes, ZPixmap);
@@ -125,8 +126,8 @@ int main(int argc, char** argv) {
     XImage* image = XGetImage(display, window, left, top, width, height, AllPlanes, ZPixmap);
     std::vector<unsigned long> now = samples(image);
     XDestroyImage(image);
-    bool done = wantWhite ? std::all_of(now.begin(), now.end(), [](unsigned long v) { return v == 0xFFFFFF; })
-                          : now != before;
+    bool done =
+        wantWhite ? std::all_of(now.begin(), now.end(), [](unsigned long v) { return v == 0xFFFFFF; }) : now != before;
     if (done) break;
     if (Now() - keyed > 5) return std::fprintf(stderr, "key_latency: the picture never changed\n"), 1;
   }

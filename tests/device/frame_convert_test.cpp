@@ -1,6 +1,9 @@
-// Frames to window pixels: every colour exact, odd widths, sharp scaling by whole and broken factors.
+// Frames to window pixels: every colour exact, odd widths, sharp scaling by whole and broken factors,
+// the vector blend against the portable one, and redrawing only the rows that changed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "device/frame_convert.h"
@@ -35,23 +38,143 @@ TEST(ScaleFrame, WholeFactorsCopyPixelsAndLeaveThePitchAlone) {
     }
 }
 
-// Five rows on twelve (the 2.4 of mode 7's 200 rows on 480): each row first doubled, then the
-// rows that fall between two are blended, so every row keeps its own colour somewhere.
-TEST(ScaleFrame, BrokenFactorsBlendOnlyTheRowsBetween) {
-  const std::uint8_t frame[] = {1, 14, 4, 15, 2};  // 1 x 5
-  struct Row {
+// Five pixels on twelve (the 2.4 of mode 7's 200 rows on 480): each first doubled, then the ones
+// that fall between two are blended, so every pixel keeps its own colour somewhere. Down a column
+// (the rows) and along a row (the columns) alike.
+class BrokenFactors : public testing::TestWithParam<bool> {};
+
+TEST_P(BrokenFactors, BlendOnlyThePixelsBetween) {
+  const bool alongRow = GetParam();
+  const std::uint8_t frame[] = {1, 14, 4, 15, 2};
+  struct Pixel {
     int first, second, weight;  // weight of `second` in 1/256
-  } rows[12] = {{0, 0, 0}, {0, 0, 0},   {0, 1, 149}, {1, 1, 0},   {1, 2, 64}, {2, 2, 0},
-                {2, 2, 0}, {2, 3, 192}, {3, 3, 0},   {3, 4, 107}, {4, 4, 0},  {4, 4, 0}};
+  } pixels[12] = {{0, 0, 0}, {0, 0, 0},   {0, 1, 149}, {1, 1, 0},   {1, 2, 64}, {2, 2, 0},
+                  {2, 2, 0}, {2, 3, 192}, {3, 3, 0},   {3, 4, 107}, {4, 4, 0},  {4, 4, 0}};
   std::vector<std::uint32_t> out(12);
-  ScaleFrame(frame, 1, 5, 1, 12, out.data(), 1);
-  for (int y = 0; y < 12; ++y) {
-    SCOPED_TRACE(y);
-    std::uint32_t a = Expected(frame[rows[y].first]), b = Expected(frame[rows[y].second]), want = 0xFF000000u;
+  if (alongRow) ScaleFrame(frame, 5, 1, 12, 1, out.data(), 12);
+  else ScaleFrame(frame, 1, 5, 1, 12, out.data(), 1);
+  for (int i = 0; i < 12; ++i) {
+    SCOPED_TRACE(i);
+    std::uint32_t a = Expected(frame[pixels[i].first]), b = Expected(frame[pixels[i].second]), want = 0xFF000000u;
     for (int shift = 0; shift < 24; shift += 8)
-      want |= (((a >> shift & 255) * (256 - rows[y].weight) + (b >> shift & 255) * rows[y].weight) >> 8) << shift;
-    EXPECT_EQ(out[y], want);
+      want |= (((a >> shift & 255) * (256 - pixels[i].weight) + (b >> shift & 255) * pixels[i].weight) >> 8) << shift;
+    EXPECT_EQ(out[i], want);
   }
+}
+
+INSTANTIATE_TEST_SUITE_P(RowsAndColumns, BrokenFactors, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? "AlongARow" : "DownAColumn";
+                         });
+
+std::vector<std::uint8_t> RandomFrame(int width, int height, unsigned seed) {
+  std::mt19937 random(seed);
+  std::vector<std::uint8_t> frame(static_cast<std::size_t>(width) * height);
+  for (std::uint8_t& pixel : frame) pixel = static_cast<std::uint8_t>(random() % 16);
+  return frame;
+}
+
+std::vector<std::uint32_t> Scaled(const std::vector<std::uint8_t>& frame, int width, int height, int outWidth,
+                                  int outHeight) {
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(outWidth) * outHeight);
+  ScaleFrame(frame.data(), width, height, outWidth, outHeight, out.data(), outWidth);
+  return out;
+}
+
+// The vector blend and the portable loop give the same bytes, through rounds of four and every tail.
+TEST(BlendRows, VectorAndPortableGiveTheSameBytes) {
+  std::mt19937 random(7);
+  for (int width : {1, 3, 4, 5, 7, 16, 61, 2883}) {
+    std::vector<std::uint32_t> a(width), b(width), best(width), portable(width);
+    for (int x = 0; x < width; ++x)
+      a[x] = 0xFF000000u | (random() & 0xFFFFFFu), b[x] = 0xFF000000u | (random() & 0xFFFFFFu);
+    a[0] = 0xFFFFFFFFu, b[0] = 0xFF000000u;  // the extremes of every channel
+    for (int weight : {1, 2, 64, 128, 149, 192, 255}) {
+      SCOPED_TRACE(testing::Message() << "width " << width << ", weight " << weight);
+      BlendRows(a.data(), b.data(), weight, width, best.data(), BlendPath::Best);
+      BlendRows(a.data(), b.data(), weight, width, portable.data(), BlendPath::Portable);
+      for (int x = 0; x < width; ++x) {
+        std::uint32_t want = 0xFF000000u;
+        for (int shift = 0; shift < 24; shift += 8)
+          want |= (((a[x] >> shift & 255) * (256 - weight) + (b[x] >> shift & 255) * weight) >> 8) << shift;
+        ASSERT_EQ(portable[x], want) << "portable, pixel " << x;
+        ASSERT_EQ(best[x], want) << "vector, pixel " << x;
+      }
+    }
+  }
+}
+
+struct Scaling {
+  int width, height, outWidth, outHeight;
+};
+
+class PartialScale : public testing::TestWithParam<Scaling> {};
+
+// A frame whose rows `from` to `to` changed, drawn over the last one's output by ScaleRows, is the
+// new frame's whole output; rows outside the span it names are untouched, and the span stays near
+// the changed rows' own share of the output.
+TEST_P(PartialScale, ChangedRowsGiveTheWholeNewPicture) {
+  const Scaling s = GetParam();
+  std::vector<std::uint8_t> last = RandomFrame(s.width, s.height, 1);
+  const std::vector<std::uint32_t> lastOut = Scaled(last, s.width, s.height, s.outWidth, s.outHeight);
+  const int ranges[][2] = {{0, 0},
+                           {0, 2},
+                           {1, 1},
+                           {s.height / 3, s.height / 3 + 30},
+                           {s.height - 1, s.height - 1},
+                           {s.height - 3, s.height - 1},
+                           {0, s.height - 1}};
+  for (const auto& range : ranges) {
+    int from = range[0], to = std::min(range[1], s.height - 1);
+    SCOPED_TRACE(testing::Message() << "rows " << from << " to " << to);
+    std::vector<std::uint8_t> next = last;
+    std::vector<std::uint8_t> fresh = RandomFrame(s.width, to - from + 1, from + 11);
+    std::copy(fresh.begin(), fresh.end(), next.begin() + static_cast<std::ptrdiff_t>(from) * s.width);
+    std::vector<std::uint32_t> out = lastOut;
+    OutputRows span =
+        ScaleRows(next.data(), s.width, s.height, from, to, s.outWidth, s.outHeight, out.data(), s.outWidth);
+    const std::vector<std::uint32_t> want = Scaled(next, s.width, s.height, s.outWidth, s.outHeight);
+    for (int y = 0; y < s.outHeight; ++y) {
+      bool inside = y >= span.first && y < span.end;
+      const std::uint32_t* row = out.data() + static_cast<std::size_t>(y) * s.outWidth;
+      const std::uint32_t* before = lastOut.data() + static_cast<std::size_t>(y) * s.outWidth;
+      ASSERT_TRUE(std::equal(row, row + s.outWidth, want.data() + static_cast<std::size_t>(y) * s.outWidth))
+          << "output row " << y << " is not the new frame's (span " << span.first << " to " << span.end << ")";
+      if (!inside) {
+        ASSERT_TRUE(std::equal(row, row + s.outWidth, before)) << "output row " << y << " was written";
+      }
+    }
+    int share = ((to - from + 1) * s.outHeight + s.height - 1) / s.height;
+    EXPECT_LE(span.end - span.first, share + 2) << "more output rows than the changed rows reach";
+  }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Sizes, PartialScale, testing::Values(
+    Scaling{320, 200, 1280, 960},   // the title in the default window
+    Scaling{320, 200, 2560, 1920},  // the title at 4K by the whole factor
+    Scaling{320, 200, 1440, 1080},  // the title filling a full-HD screen
+    Scaling{640, 480, 1440, 1080},  // the menu filling a full-HD screen: columns blended too
+    Scaling{640, 480, 1280, 960},   // the menu doubled
+    Scaling{640, 480, 500, 375}));  // a window smaller than the picture
+// clang-format on
+
+// The maps follow the sizes: after another size, along either axis, a size gives what it gave before.
+TEST(ScaleFrame, SizesTakenInTurnEachGiveTheirOwnPicture) {
+  const std::vector<std::uint8_t> frame = RandomFrame(320, 200, 3);
+  const Scaling sizes[] = {
+      {320, 200, 1280, 960}, {320, 200, 1280, 1080}, {320, 200, 1440, 1080}, {320, 200, 1280, 960}};
+  std::vector<std::vector<std::uint32_t>> first;
+  for (const Scaling& s : sizes) first.push_back(Scaled(frame, s.width, s.height, s.outWidth, s.outHeight));
+  for (int i = 0; i < 4; ++i) {
+    const Scaling& s = sizes[i];
+    SCOPED_TRACE(testing::Message() << s.outWidth << " x " << s.outHeight << " after another size");
+    std::vector<std::uint32_t> again = Scaled(frame, s.width, s.height, s.outWidth, s.outHeight);
+    std::vector<std::uint32_t> twice = Scaled(frame, s.width, s.height, s.outWidth, s.outHeight);
+    EXPECT_TRUE(again == twice);
+    EXPECT_TRUE(first[i] == twice);
+  }
+  EXPECT_TRUE(first[0] == first[3]);
 }
 
 }  // namespace
