@@ -159,22 +159,27 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PartialScale, testing::Values(
     Scaling{640, 480, 500, 375}));  // a window smaller than the picture
 // clang-format on
 
-// The maps follow the sizes: after another size, along either axis, a size gives what it gave before.
+// The maps follow the sizes: one size after another, of the frame or the output, along either axis
+// or both, each is blown up by its own whole factors (every output pixel the frame pixel it lies on).
 TEST(ScaleFrame, SizesTakenInTurnEachGiveTheirOwnPicture) {
-  const std::vector<std::uint8_t> frame = RandomFrame(320, 200, 3);
-  const Scaling sizes[] = {
-      {320, 200, 1280, 960}, {320, 200, 1280, 1080}, {320, 200, 1440, 1080}, {320, 200, 1280, 960}};
-  std::vector<std::vector<std::uint32_t>> first;
-  for (const Scaling& s : sizes) first.push_back(Scaled(frame, s.width, s.height, s.outWidth, s.outHeight));
-  for (int i = 0; i < 4; ++i) {
-    const Scaling& s = sizes[i];
-    SCOPED_TRACE(testing::Message() << s.outWidth << " x " << s.outHeight << " after another size");
-    std::vector<std::uint32_t> again = Scaled(frame, s.width, s.height, s.outWidth, s.outHeight);
-    std::vector<std::uint32_t> twice = Scaled(frame, s.width, s.height, s.outWidth, s.outHeight);
-    EXPECT_TRUE(again == twice);
-    EXPECT_TRUE(first[i] == twice);
+  // clang-format off
+  const Scaling sizes[] = {{32, 20, 96, 60}, {32, 20, 64, 40}, {32, 20, 64, 60}, {16, 10, 64, 60}, {32, 20, 96, 60},
+                           {32, 20, 96, 40}, {32, 20, 32, 20}, {16, 10, 96, 60}, {16, 20, 96, 60}};
+  // clang-format on
+  for (const Scaling& s : sizes) {
+    SCOPED_TRACE(testing::Message() << s.width << " x " << s.height << " to " << s.outWidth << " x " << s.outHeight);
+    const std::vector<std::uint8_t> frame = RandomFrame(s.width, s.height, 3);
+    // Room for twice the rows, to see any written below the picture.
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(s.outWidth) * s.outHeight * 2, 7);
+    ScaleFrame(frame.data(), s.width, s.height, s.outWidth, s.outHeight, out.data(), s.outWidth);
+    ASSERT_TRUE(std::all_of(out.begin() + s.outWidth * s.outHeight, out.end(), [](std::uint32_t p) { return p == 7; }))
+        << "rows written below the picture";
+    for (int y = 0; y < s.outHeight; ++y)
+      for (int x = 0; x < s.outWidth; ++x)
+        ASSERT_EQ(out[y * s.outWidth + x],
+                  Expected(frame[y * s.height / s.outHeight * s.width + x * s.width / s.outWidth]))
+            << "pixel " << x << "," << y;
   }
-  EXPECT_TRUE(first[0] == first[3]);
 }
 
 }  // namespace
