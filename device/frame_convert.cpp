@@ -214,6 +214,18 @@ OutputRows ScaleRows(const std::uint8_t* pixels, int width, int height, int from
   return span;
 }
 
+PicturePlace PlacePicture(int width, int height, bool smooth) {
+  int factor = std::min(width / 640, height / 480);
+  PicturePlace place{0, 0, 640 * factor, 480 * factor};
+  if (smooth || factor < 1) {
+    place = {0, 0, width, width * 3 / 4};
+    if (place.height > height) place = {0, 0, height * 4 / 3, height};
+  }
+  place.x = (width - place.width) / 2;
+  place.y = (height - place.height) / 2;
+  return place;
+}
+
 void ScaleFrame(const std::uint8_t* pixels, int width, int height, int outWidth, int outHeight, std::uint32_t* out,
                 int outPitch) {
   ScaleRows(pixels, width, height, 0, height - 1, outWidth, outHeight, out, outPitch);

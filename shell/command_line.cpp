@@ -42,6 +42,8 @@ const Flag kFlags[] = {
    }},
   {"--mute", nullptr, "play without sound",
    [](GameOptions& o, const std::string&) { o.mute = true; return std::string(); }},
+  {"--smooth", nullptr, "fill the screen at 4:3, blending (default: sharp whole multiples)",
+   [](GameOptions& o, const std::string&) { o.smooth = true; return std::string(); }},
 };
 // clang-format on
 

@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
   SetScreenshotFolder(DataFolder());
   SetWindowStart(options.display == GameOptions::Fullscreen, options.scale);
   SetMuted(options.mute);
+  SetSmoothScaling(options.smooth);
   RunOutcome outcome = RunProgram();
   // The farewell stays on the console, as it did once the program had ended.
   if (outcome.kind == RunOutcome::Farewell)

@@ -52,7 +52,7 @@ int main() {
     x += 1;
   }
   double paced = PlatformNow() - paceStart, titleCpu = Cpu() - cpuStart;
-  std::printf("title: 180 steps in %.4f s (6.7966 s exact), %.2f ms CPU per frame (mode 7)\n", paced,
+  std::printf("title: 180 steps in %.4f s (6.7970 s exact), %.2f ms CPU per frame (mode 7)\n", paced,
               titleCpu / 180 * 1e3);
 
   double sleepStart = PlatformNow();

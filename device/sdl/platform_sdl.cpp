@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,7 +25,11 @@ struct Window {
   SDL_Surface* staging = nullptr;  // for a window whose pixels are not 32-bit
   bool ended = false;
   double refresh = 1.0 / 60;
-  double lastShown = -1;
+  double nextShow = 0;  // no frame is sent before this moment: one refresh after the last one
+  // The window's pixels as last drawn; new ones (a resize, a first frame) are drawn whole.
+  SDL_Surface* drawn = nullptr;
+  int drawnWidth = 0, drawnHeight = 0;
+  bool stale = true;
   // The last presented frame, kept for redraws on expose and resize and for PrintScreen.
   std::vector<std::uint8_t> frame;
   int frameWidth = 0;
@@ -36,6 +41,7 @@ struct Window {
   bool swallowText = false;
   std::string screenshotFolder = ".";
   // Set by the command line before the start; kept across a stop.
+  bool smooth = false;
   bool startFullscreen = false;
   int startScale = 0;
   bool muted = false;
@@ -68,27 +74,32 @@ void Post(const KeyPress& press) {
   PostKeyPress(press);
 }
 
-// The picture's place in the window: the largest 4:3 rectangle, centred, black around it.
+// The picture's place in the window.
 SDL_Rect PictureRect(int width, int height) {
-  SDL_Rect rect{0, 0, width, width * 3 / 4};
-  if (rect.h > height) rect = {0, 0, height * 4 / 3, height};
-  rect.x = (width - rect.w) / 2;
-  rect.y = (height - rect.h) / 2;
-  return rect;
+  PicturePlace place = PlacePicture(width, height, sdl.smooth);
+  return {place.x, place.y, place.width, place.height};
 }
 
-// Draws the last frame straight into the window's own pixels, scaled to the 4:3 picture: sharp
-// pixels at whole multiples, and mode 7's 200 rows blown up by whole factors, then smoothed the
-// rest of the way so that no row shimmers. One pass over the window's pixels, nothing between.
-void Redraw() {
+// Draws the frame's rows `fromRow` to `toRow` straight into the window's own pixels, scaled to the
+// picture: sharp pixels at whole multiples, and mode 7's 200 rows blown up by whole factors, then
+// smoothed the rest of the way so that no row shimmers. Pixels the window has not shown yet are
+// drawn whole, black around the picture included. Sets `sent` to the part of the window to send.
+bool Draw(int fromRow, int toRow, SDL_Rect& sent) {
   SDL_Surface* surface = SDL_GetWindowSurface(sdl.window);
-  if (!surface) return;
+  if (!surface) return false;
   SDL_Rect rect = PictureRect(surface->w, surface->h);
-  SDL_Rect borders[4] = {{0, 0, surface->w, rect.y},
-                         {0, rect.y + rect.h, surface->w, surface->h - rect.y - rect.h},
-                         {0, rect.y, rect.x, rect.h},
-                         {rect.x + rect.w, rect.y, surface->w - rect.x - rect.w, rect.h}};
-  SDL_FillRects(surface, borders, 4, SDL_MapRGB(surface->format, 0, 0, 0));
+  bool whole = sdl.stale || surface != sdl.drawn || surface->w != sdl.drawnWidth || surface->h != sdl.drawnHeight;
+  sent = {rect.x, rect.y, rect.w, 0};
+  if (whole) {
+    sdl.stale = false, sdl.drawn = surface, sdl.drawnWidth = surface->w, sdl.drawnHeight = surface->h;
+    fromRow = 0, toRow = sdl.frameHeight - 1;
+    sent = {0, 0, surface->w, surface->h};
+    SDL_Rect borders[4] = {{0, 0, surface->w, rect.y},
+                           {0, rect.y + rect.h, surface->w, surface->h - rect.y - rect.h},
+                           {0, rect.y, rect.x, rect.h},
+                           {rect.x + rect.w, rect.y, surface->w - rect.x - rect.w, rect.h}};
+    SDL_FillRects(surface, borders, 4, SDL_MapRGB(surface->format, 0, 0, 0));
+  }
   if (sdl.frame.empty()) {
     SDL_FillRect(surface, &rect, SDL_MapRGB(surface->format, 0, 0, 0));
   } else if (rect.w > 0 && rect.h > 0) {
@@ -99,19 +110,30 @@ void Redraw() {
       if (!sdl.staging || sdl.staging->w != rect.w || sdl.staging->h != rect.h) {
         SDL_FreeSurface(sdl.staging);
         sdl.staging = SDL_CreateRGBSurfaceWithFormat(0, rect.w, rect.h, 32, SDL_PIXELFORMAT_ARGB8888);
+        fromRow = 0, toRow = sdl.frameHeight - 1;
       }
       target = sdl.staging;
     }
     if (target && SDL_LockSurface(target) == 0) {
       auto* pixels = static_cast<std::uint8_t*>(target->pixels);
       if (direct) pixels += rect.y * target->pitch + rect.x * 4;
-      ScaleFrame(sdl.frame.data(), sdl.frameWidth, sdl.frameHeight, rect.w, rect.h,
-                 reinterpret_cast<std::uint32_t*>(pixels), target->pitch / 4);
+      OutputRows rows = ScaleRows(sdl.frame.data(), sdl.frameWidth, sdl.frameHeight, fromRow, toRow, rect.w, rect.h,
+                                  reinterpret_cast<std::uint32_t*>(pixels), target->pitch / 4);
       SDL_UnlockSurface(target);
-      if (!direct) SDL_BlitSurface(target, nullptr, surface, &rect);
+      SDL_Rect from{0, rows.first, rect.w, rows.end - rows.first};
+      SDL_Rect to{rect.x, rect.y + rows.first, rect.w, rows.end - rows.first};
+      if (!direct) SDL_BlitSurface(target, &from, surface, &to);
+      if (!whole) sent = {rect.x, rect.y + rows.first, rect.w, rows.end - rows.first};
     }
   }
-  SDL_UpdateWindowSurface(sdl.window);
+  return sent.w > 0 && sent.h > 0;
+}
+
+// The whole window again, at once (it was uncovered or resized).
+void Redraw() {
+  sdl.stale = true;
+  SDL_Rect sent;
+  if (Draw(0, sdl.frameHeight - 1, sent)) SDL_UpdateWindowSurfaceRects(sdl.window, &sent, 1);
 }
 
 void SaveScreenshot() {
@@ -219,6 +241,8 @@ void Sound(int frequency, double seconds) {
 
 void SetScreenshotFolder(std::string folder) { sdl.screenshotFolder = std::move(folder); }
 
+void SetSmoothScaling(bool smooth) { sdl.smooth = smooth; }
+
 void SetWindowStart(bool fullscreen, int scale) { sdl.startFullscreen = fullscreen, sdl.startScale = scale; }
 
 void SetMuted(bool muted) { sdl.muted = muted; }
@@ -268,6 +292,7 @@ void PlatformStop() {
   Window kept;
   kept.screenshotFolder = std::move(sdl.screenshotFolder);
   kept.startFullscreen = sdl.startFullscreen, kept.startScale = sdl.startScale, kept.muted = sdl.muted;
+  kept.smooth = sdl.smooth;
   sdl = std::move(kept);
   sdl.ended = true;
 }
@@ -300,12 +325,28 @@ void PlatformPumpEvents(double waitUntil) {
 
 void PlatformPresent(const std::uint8_t* pixels, int width, int height) {
   if (!sdl.window) return;
-  // At most one frame per refresh: the window's pixels have no vsync, so wait for the next one here.
-  if (sdl.lastShown >= 0 && PlatformNow() < sdl.lastShown + sdl.refresh) SleepUntil(sdl.lastShown + sdl.refresh);
+  // Only the rows that differ from the frame on show are drawn and sent; the same frame again shows nothing new.
+  int fromRow = 0, toRow = height - 1;
+  if (width == sdl.frameWidth && height == sdl.frameHeight && !sdl.frame.empty()) {
+    auto differs = [&](int row) {
+      std::size_t at = static_cast<std::size_t>(row) * width;
+      return std::memcmp(pixels + at, sdl.frame.data() + at, width) != 0;
+    };
+    while (fromRow <= toRow && !differs(fromRow)) ++fromRow;
+    if (fromRow > toRow) return;
+    while (!differs(toRow)) --toRow;
+  }
   sdl.frame.assign(pixels, pixels + static_cast<std::size_t>(width) * height);
   sdl.frameWidth = width, sdl.frameHeight = height;
-  Redraw();
-  sdl.lastShown = PlatformNow();
+  SDL_Rect sent;
+  bool drawn = Draw(fromRow, toRow, sent);
+  // At most one frame per refresh: the window's pixels have no vsync. The frame is drawn before the
+  // wait, and the next refresh counts from the deadline this one met, so frames drawn back to back
+  // show one a refresh and a frame after a pause shows at once.
+  double now = PlatformNow();
+  if (now < sdl.nextShow) SleepUntil(sdl.nextShow), now = sdl.nextShow;
+  if (drawn) SDL_UpdateWindowSurfaceRects(sdl.window, &sent, 1);
+  sdl.nextShow = now + sdl.refresh;
 }
 
 void PlatformTone(int frequency, double seconds) { Sound(frequency, seconds); }

@@ -159,6 +159,39 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PartialScale, testing::Values(
     Scaling{640, 480, 500, 375}));  // a window smaller than the picture
 // clang-format on
 
+struct PlaceCase {
+  int width, height;
+  bool smooth;
+  PicturePlace want;
+};
+
+// clang-format off
+const PlaceCase kPlaces[] = {
+  {1280, 960, false, {0, 0, 1280, 960}},      // the default window: the picture doubled, no bars
+  {1280, 960, true, {0, 0, 1280, 960}},
+  {1280, 1024, false, {0, 32, 1280, 960}},
+  {1920, 1080, false, {320, 60, 1280, 960}},  // full HD: twice, black all round
+  {1920, 1080, true, {240, 0, 1440, 1080}},   // filled at 4:3
+  {3840, 2160, false, {640, 120, 2560, 1920}},
+  {3840, 2160, true, {480, 0, 2880, 2160}},
+  {1919, 1439, false, {319, 239, 1280, 960}},  // one pixel short of three times
+  {1920, 1440, false, {0, 0, 1920, 1440}},
+  {2000, 700, false, {680, 110, 640, 480}},   // a wide, low window: once
+  {600, 500, false, {0, 25, 600, 450}},       // smaller than the picture: the largest 4:3 that fits
+  {640, 300, true, {120, 0, 400, 300}},
+};
+// clang-format on
+
+TEST(PlacePicture, LargestWholeFactorOrFilledAt4To3) {
+  for (const PlaceCase& c : kPlaces) {
+    PicturePlace got = PlacePicture(c.width, c.height, c.smooth);
+    EXPECT_TRUE(got.x == c.want.x && got.y == c.want.y && got.width == c.want.width && got.height == c.want.height)
+        << c.width << " x " << c.height << (c.smooth ? " smooth" : "") << ": the picture at " << got.width << " x "
+        << got.height << "+" << got.x << "+" << got.y << ", wanted " << c.want.width << " x " << c.want.height << "+"
+        << c.want.x << "+" << c.want.y;
+  }
+}
+
 // The maps follow the sizes: one size after another, of the frame or the output, along either axis
 // or both, each is blown up by its own whole factors (every output pixel the frame pixel it lies on).
 TEST(ScaleFrame, SizesTakenInTurnEachGiveTheirOwnPicture) {

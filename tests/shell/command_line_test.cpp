@@ -26,6 +26,12 @@ GameOptions With(GameOptions::Display display, int scale, std::string folder, bo
 
 const GameOptions kPlain;
 
+GameOptions Smooth() {
+  GameOptions options;
+  options.smooth = true;
+  return options;
+}
+
 // clang-format off
 const LineCase kLineCases[] = {
   {"NoArguments", {}, true, 0, "", "", kPlain},
@@ -36,6 +42,7 @@ const LineCase kLineCases[] = {
   {"AttachedValues", {"--scale=2", "--data-dir=x y", "--mute"}, true, 0, "", "",
    With(GameOptions::DefaultDisplay, 2, "x y", true)},
   {"ScaleLimits", {"--scale", "1", "--scale", "16"}, true, 0, "", "", With(GameOptions::DefaultDisplay, 16, "", false)},
+  {"Smooth", {"--smooth"}, true, 0, "", "", Smooth()},
   {"Help", {"--help"}, false, 0, "--scale N", "", kPlain},
   {"HelpNamesTheKeys", {"-h"}, false, 0, "Alt+Enter", "", kPlain},
   {"Version", {"--version"}, false, 0, "vantorisk " VANTORISK_VERSION "\n", "", kPlain},
@@ -84,6 +91,7 @@ TEST_P(CommandLineTest, RunsOrExitsAsAsked) {
     EXPECT_EQ(line.options.scale, c.options.scale);
     EXPECT_EQ(line.options.dataFolder, c.options.dataFolder);
     EXPECT_EQ(line.options.mute, c.options.mute);
+    EXPECT_EQ(line.options.smooth, c.options.smooth);
   }
 }
 
@@ -93,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(Shell, CommandLineTest, testing::ValuesIn(kLineCases),
 // Every flag the parser knows is in the help, with its value's name.
 TEST(CommandLine, HelpListsEveryFlag) {
   std::string help = GameHelpText();
-  for (const char* flag : {"--help", "--version", "--fullscreen", "--window", "--scale N", "--data-dir DIR", "--mute"})
+  for (const char* flag :
+       {"--help", "--version", "--fullscreen", "--window", "--scale N", "--data-dir DIR", "--mute", "--smooth"})
     EXPECT_NE(help.find(flag), std::string::npos) << flag << " is missing from the help:\n" << help;
 }
 
