@@ -75,6 +75,9 @@ TEST(RunnerUnderLimits, FileSizeLimitAtSaveEndsWithDiskFullAndTheFileAsItWas) {
 // One 300 MB item under a 500 MB address-space limit: the list stops at the longest string, long before
 // memory runs out, and never aborts.
 TEST(RunnerUnderLimits, HugeItemUnderAnAddressSpaceLimitEndsWithOutOfStringSpace) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer maps terabytes of shadow memory: a runner under a 500 MB limit cannot start";
+#endif
   std::string folder = MakeTempFolder();
   std::string path = folder + "/scores.dat";
   constexpr std::size_t kChunk = 1 << 20, kChunks = 300;
