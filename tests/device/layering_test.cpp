@@ -42,8 +42,8 @@ TEST(Layering, EachFolderIncludesOnlyWhatLiesBelowIt) {
     std::vector<std::string> forbidden;  // include prefixes
   } rules[] = {
       {"device", {"shell/", "game/", "scores/"}},
-      {"game", {"shell/", "device/headless/", "device/sdl/"}},
-      {"scores", {"shell/", "game/", "device/headless/", "device/sdl/"}},
+      {"game", {"shell/", "device/headless/", "device/sdl/", "device/web/"}},
+      {"scores", {"shell/", "game/", "device/headless/", "device/sdl/", "device/web/"}},
   };
   for (const Rule& rule : rules) {
     for (const Include& include : Includes(rule.folder)) {
@@ -61,6 +61,16 @@ TEST(Layering, OnlyTheWindowBackEndIncludesSdl) {
     for (const Include& include : Includes(folder)) {
       if (StartsWith(include.file, "device/sdl/") || StartsWith(include.file, "tests/window/")) continue;
       EXPECT_FALSE(StartsWith(include.target, "SDL")) << include.file << " includes " << include.target;
+    }
+  }
+}
+
+// The browser is known to one file of the web back end; its key map and PNG writer build anywhere.
+TEST(Layering, OnlyTheWebBackEndIncludesEmscripten) {
+  for (const char* folder : {"device", "shell", "game", "scores", "bench", "tests"}) {
+    for (const Include& include : Includes(folder)) {
+      if (include.file == "device/web/platform_web.cpp") continue;
+      EXPECT_FALSE(StartsWith(include.target, "emscripten")) << include.file << " includes " << include.target;
     }
   }
 }

@@ -1,0 +1,111 @@
+// The page's keyboard: browser key codes to the PC keys of the key table, typed characters to code page 437.
+#include "device/web/key_map_web.h"
+
+#include "device/codepage.h"
+#include "device/key_table.h"
+
+namespace {
+
+struct CodeEntry {
+  std::string_view code;
+  PcKey key;
+};
+
+// clang-format off
+constexpr CodeEntry kCodes[] = {
+    {"Escape", PcKey::Escape}, {"Digit1", PcKey::Digit1}, {"Digit2", PcKey::Digit2}, {"Digit3", PcKey::Digit3},
+    {"Digit4", PcKey::Digit4}, {"Digit5", PcKey::Digit5}, {"Digit6", PcKey::Digit6}, {"Digit7", PcKey::Digit7},
+    {"Digit8", PcKey::Digit8}, {"Digit9", PcKey::Digit9}, {"Digit0", PcKey::Digit0}, {"Minus", PcKey::Minus},
+    {"Equal", PcKey::Equals}, {"Backspace", PcKey::Backspace}, {"Tab", PcKey::Tab},
+    {"KeyQ", PcKey::Q}, {"KeyW", PcKey::W}, {"KeyE", PcKey::E}, {"KeyR", PcKey::R}, {"KeyT", PcKey::T},
+    {"KeyY", PcKey::Y}, {"KeyU", PcKey::U}, {"KeyI", PcKey::I}, {"KeyO", PcKey::O}, {"KeyP", PcKey::P},
+    {"BracketLeft", PcKey::LeftBracket}, {"BracketRight", PcKey::RightBracket}, {"Enter", PcKey::Enter},
+    {"KeyA", PcKey::A}, {"KeyS", PcKey::S}, {"KeyD", PcKey::D}, {"KeyF", PcKey::F}, {"KeyG", PcKey::G},
+    {"KeyH", PcKey::H}, {"KeyJ", PcKey::J}, {"KeyK", PcKey::K}, {"KeyL", PcKey::L},
+    {"Semicolon", PcKey::Semicolon}, {"Quote", PcKey::Quote}, {"Backquote", PcKey::Backquote},
+    {"Backslash", PcKey::Backslash}, {"IntlBackslash", PcKey::Backslash},
+    {"KeyZ", PcKey::Z}, {"KeyX", PcKey::X}, {"KeyC", PcKey::C}, {"KeyV", PcKey::V}, {"KeyB", PcKey::B},
+    {"KeyN", PcKey::N}, {"KeyM", PcKey::M}, {"Comma", PcKey::Comma}, {"Period", PcKey::Period},
+    {"Slash", PcKey::Slash}, {"Space", PcKey::Space},
+    {"F1", PcKey::F1}, {"F2", PcKey::F2}, {"F3", PcKey::F3}, {"F4", PcKey::F4}, {"F5", PcKey::F5},
+    {"F6", PcKey::F6}, {"F7", PcKey::F7}, {"F8", PcKey::F8}, {"F9", PcKey::F9}, {"F10", PcKey::F10},
+    {"F11", PcKey::F11},
+    {"Home", PcKey::Home}, {"ArrowUp", PcKey::Up}, {"PageUp", PcKey::PageUp}, {"ArrowLeft", PcKey::Left},
+    {"ArrowRight", PcKey::Right}, {"End", PcKey::End}, {"ArrowDown", PcKey::Down}, {"PageDown", PcKey::PageDown},
+    {"Insert", PcKey::Insert}, {"Delete", PcKey::Delete},
+    {"Numpad7", PcKey::Keypad7}, {"Numpad8", PcKey::Keypad8}, {"Numpad9", PcKey::Keypad9},
+    {"Numpad4", PcKey::Keypad4}, {"Numpad5", PcKey::Keypad5}, {"Numpad6", PcKey::Keypad6},
+    {"Numpad1", PcKey::Keypad1}, {"Numpad2", PcKey::Keypad2}, {"Numpad3", PcKey::Keypad3},
+    {"Numpad0", PcKey::Keypad0}, {"NumpadDecimal", PcKey::KeypadPeriod}, {"NumpadDivide", PcKey::KeypadSlash},
+    {"NumpadMultiply", PcKey::KeypadStar}, {"NumpadSubtract", PcKey::KeypadMinus},
+    {"NumpadAdd", PcKey::KeypadPlus}, {"NumpadEnter", PcKey::KeypadEnter},
+    {"Pause", PcKey::Pause}, {"ScrollLock", PcKey::ScrollLock},
+};
+// clang-format on
+
+// The one Unicode character `text` holds (UTF-8), or -1 for none or several: key names such as
+// "Dead" or "Unidentified" are words.
+long SingleCharacter(std::string_view text) {
+  if (text.empty()) return -1;
+  auto c = static_cast<unsigned char>(text[0]);
+  std::size_t extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+  if (text.size() != extra + 1) return -1;
+  long value = extra == 0 ? c : c & (0x3F >> extra);
+  for (std::size_t i = 1; i <= extra; ++i) {
+    auto next = static_cast<unsigned char>(text[i]);
+    if ((next & 0xC0) != 0x80) return -1;
+    value = value << 6 | (next & 0x3F);
+  }
+  return value;
+}
+
+bool ToPcKey(const WebKeyEvent& event, PcKey& key) {
+  // Letters by what the layout prints on the key, as in the window; the rest by their place.
+  long typed = SingleCharacter(event.key);
+  if ((typed >= 'a' && typed <= 'z') || (typed >= 'A' && typed <= 'Z')) {
+    static constexpr PcKey kLetters[] = {
+        PcKey::A, PcKey::B, PcKey::C, PcKey::D, PcKey::E, PcKey::F, PcKey::G, PcKey::H, PcKey::I,
+        PcKey::J, PcKey::K, PcKey::L, PcKey::M, PcKey::N, PcKey::O, PcKey::P, PcKey::Q, PcKey::R,
+        PcKey::S, PcKey::T, PcKey::U, PcKey::V, PcKey::W, PcKey::X, PcKey::Y, PcKey::Z,
+    };
+    key = kLetters[(typed | 0x20) - 'a'];
+    return true;
+  }
+  for (const CodeEntry& entry : kCodes) {
+    if (entry.code == event.code) {
+      key = entry.key;
+      return true;
+    }
+  }
+  return false;
+}
+
+WebKeyAction Typed(std::string_view text) {
+  long c = SingleCharacter(text);
+  if (c < 0) return {};  // a dead key or a composed word: a press without a key, as a text that never came
+  int byte = c >= 32 ? Cp437FromUnicode(static_cast<char32_t>(c)) : -1;
+  if (byte < 0) return {WebKeyAction::Post, KeyPress{}, true};
+  return {WebKeyAction::Post, KeyPress{1, {static_cast<std::uint8_t>(byte), 0}, false}};
+}
+
+}  // namespace
+
+WebKeyAction MapWebKey(const WebKeyEvent& event) {
+  // F12 as well as PrintScreen: many systems keep PrintScreen for themselves before the page sees it.
+  if (event.code == "PrintScreen" || event.code == "F12") return {WebKeyAction::Screenshot, {}};
+  if (event.alt && (event.code == "Enter" || event.code == "NumpadEnter")) return {WebKeyAction::Fullscreen, {}};
+  PcKey pcKey;
+  if (ToPcKey(event, pcKey)) {
+    unsigned held = (event.shift ? kPcShift : 0) | (event.ctrl ? kPcCtrl : 0) | (event.alt ? kPcAlt : 0) |
+                    (event.numLock ? kPcNumLock : 0);
+    PcKeyResult result = LookUpPcKey(pcKey, held);
+    switch (result.kind) {
+      case PcKeyResult::Code: return {WebKeyAction::Post, result.press};
+      case PcKeyResult::Text: return Typed(event.key);
+      case PcKeyResult::None: return {};
+    }
+  }
+  // A key of another layout types what it says; modifiers alone, Menu and the like give no key.
+  if (event.ctrl == event.alt) return Typed(event.key);
+  return {};
+}

@@ -1,0 +1,185 @@
+// The browser platform: the picture on a canvas, the page's keys, a clock that stops in a hidden
+// tab, waits that hand control back to the browser, and a Web Audio square wave for the speaker.
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "device/failure.h"
+#include "device/frame_convert.h"
+#include "device/web/key_map_web.h"
+#include "device/web/png_stored.h"
+#include "device/web/web.h"
+
+// clang-format off
+EM_JS(double, WebNow, (), { return Module.vantorisk.now(); });
+
+// Sleeps through Asyncify: the browser runs until a key, a resize, a visibility change or the time.
+EM_ASYNC_JS(void, WebWait, (double ms), { await Module.vantorisk.wait(ms); });
+
+// Takes the oldest queued key event: its code and key into the buffers, the flags as the result
+// (1 Shift, 2 Ctrl, 4 Alt, 8 Num Lock, 16 repeat); -1 when the queue is empty.
+EM_JS(int, WebTakeKey, (char* code, int codeSize, char* key, int keySize), {
+  const event = Module.vantorisk.keys.shift();
+  if (!event) return -1;
+  stringToUTF8(event.code, code, codeSize);
+  stringToUTF8(event.key, key, keySize);
+  return (event.shift ? 1 : 0) | (event.ctrl ? 2 : 0) | (event.alt ? 4 : 0) | (event.numLock ? 8 : 0) |
+         (event.repeat ? 16 : 0);
+});
+
+// The page's size in CSS pixels and the device pixels per CSS pixel; true once after each resize.
+EM_JS(int, WebPageSize, (int* width, int* height, double* ratio), {
+  HEAP32[width >> 2] = document.getElementById('game').clientWidth;
+  HEAP32[height >> 2] = document.getElementById('game').clientHeight;
+  HEAPF64[ratio >> 3] = window.devicePixelRatio || 1;
+  const resized = Module.vantorisk.resized;
+  Module.vantorisk.resized = false;
+  return resized;
+});
+
+EM_JS(int, WebOneToOne, (), { return Module.vantorisk.oneToOne; });
+
+EM_JS(void, WebShow, (const std::uint32_t* rgba, int width, int height, double left, double top, double cssWidth,
+                      double cssHeight), {
+  Module.vantorisk.show(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height, left, top,
+                        cssWidth, cssHeight);
+});
+
+EM_JS(void, WebTone, (double frequency, double seconds), { Module.vantorisk.tone(frequency, seconds); });
+EM_JS(void, WebToneStop, (), { Module.vantorisk.toneStop(); });
+EM_JS(void, WebDownload, (const std::uint8_t* bytes, int size), {
+  Module.vantorisk.download(HEAPU8.slice(bytes, bytes + size));
+});
+EM_JS(void, WebFullscreen, (), { Module.vantorisk.fullscreen(); });
+EM_JS(void, WebEnded, (const char* how), { Module.vantorisk.ended = UTF8ToString(how); });
+// clang-format on
+
+namespace {
+
+struct Page {
+  bool started = false;
+  double clockStart = 0;
+  std::uint64_t presses = 0;
+  std::vector<std::uint8_t> frame;
+  int frameWidth = 0;
+  int frameHeight = 0;
+  std::vector<std::uint32_t> pixels;
+};
+
+Page page;
+
+void Post(const KeyPress& press) {
+  ++page.presses;
+  PostKeyPress(press);
+}
+
+// Draws the last frame: in the largest 4:3 rectangle of the page, centred on black, blown up by
+// whole factors and smoothed the rest of the way as in the window; with ?scale=1, at its own size.
+void Redraw() {
+  if (page.frame.empty()) return;
+  int cssWidth = 0, cssHeight = 0;
+  double ratio = 1;
+  WebPageSize(&cssWidth, &cssHeight, &ratio);
+  int width, height;
+  double left, top, shownWidth, shownHeight;
+  if (WebOneToOne()) {
+    width = page.frameWidth, height = page.frameHeight;
+    shownWidth = width, shownHeight = height;
+    page.pixels.resize(static_cast<std::size_t>(width) * height);
+    ConvertFrame(page.frame.data(), width, height, page.pixels.data(), width);
+  } else {
+    int deviceWidth = std::max(1, static_cast<int>(std::lround(cssWidth * ratio)));
+    int deviceHeight = std::max(1, static_cast<int>(std::lround(cssHeight * ratio)));
+    width = deviceWidth, height = deviceWidth * 3 / 4;
+    if (height > deviceHeight) width = deviceHeight * 4 / 3, height = deviceHeight;
+    width = std::max(width, 4), height = std::max(height, 3);
+    shownWidth = width / ratio, shownHeight = height / ratio;
+    page.pixels.resize(static_cast<std::size_t>(width) * height);
+    ScaleFrame(page.frame.data(), page.frameWidth, page.frameHeight, width, height, page.pixels.data(), width);
+  }
+  left = std::max(0.0, (cssWidth - shownWidth) / 2), top = std::max(0.0, (cssHeight - shownHeight) / 2);
+  // The canvas takes red, green, blue, alpha in memory order.
+  for (std::uint32_t& p : page.pixels) p = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+  WebShow(page.pixels.data(), width, height, left, top, shownWidth, shownHeight);
+}
+
+void SaveScreenshot() {
+  if (page.frame.empty()) return;
+  std::vector<std::uint8_t> png = EncodeStoredPng(page.frame.data(), page.frameWidth, page.frameHeight);
+  WebDownload(png.data(), static_cast<int>(png.size()));
+}
+
+void Drain() {
+  char code[64], key[64];
+  int flags;
+  while ((flags = WebTakeKey(code, sizeof code, key, sizeof key)) >= 0) {
+    WebKeyEvent event{code, key, (flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0, (flags & 8) != 0};
+    bool repeat = flags & 16;
+    WebKeyAction action = MapWebKey(event);
+    switch (action.kind) {
+      case WebKeyAction::Post:
+        Post(action.press);
+        // A character the code page lacks cannot be typed: the keyboard says so.
+        if (action.lacking) PlatformBell();
+        break;
+      case WebKeyAction::Fullscreen:
+        if (!repeat) WebFullscreen();
+        break;
+      case WebKeyAction::Screenshot:
+        if (!repeat) SaveScreenshot();
+        break;
+    }
+  }
+  int width, height;
+  double ratio;
+  if (WebPageSize(&width, &height, &ratio)) Redraw();
+}
+
+}  // namespace
+
+void WebRunEnded(const char* how) { WebEnded(how); }
+
+void PlatformStart() {
+  page = Page{};
+  page.started = true;
+  page.clockStart = WebNow();
+}
+
+void PlatformStop() {
+  WebToneStop();
+  page.started = false;  // the last picture stays on the page
+}
+
+double PlatformNow() { return (WebNow() - page.clockStart) / 1000.0; }
+
+void PlatformPumpEvents(double waitUntil) {
+  if (!page.started) throw RunEnded{};
+  std::uint64_t before = page.presses;
+  Drain();
+  while (page.presses == before) {
+    double left = waitUntil - PlatformNow();
+    if (left <= 0) return;
+    // The browser's timers wake no earlier than asked: the clock decides whether the time has come.
+    WebWait(std::isinf(left) ? -1.0 : left * 1000.0);
+    Drain();
+  }
+}
+
+void PlatformPresent(const std::uint8_t* pixels, int width, int height) {
+  page.frame.assign(pixels, pixels + static_cast<std::size_t>(width) * height);
+  page.frameWidth = width, page.frameHeight = height;
+  Redraw();
+}
+
+void PlatformTone(int frequency, double seconds) {
+  if (frequency < 20 || frequency > 20000 || seconds <= 0) return WebToneStop();  // beyond hearing: silence
+  WebTone(frequency, seconds);
+}
+
+void PlatformToneStop() { WebToneStop(); }
+
+void PlatformBell() { WebTone(800, 0.25); }

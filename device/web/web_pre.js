@@ -1,0 +1,189 @@
+// The page's half of the web back end: key events queued for the game, a clock that stops while
+// the tab is hidden, the wait that hands control back to the browser, the canvas, the speaker and
+// the score folder kept in IndexedDB.
+Module.vantorisk = (function () {
+  const v = {
+    keys: [],
+    wake: null,
+    hiddenSince: null,
+    hiddenTotal: 0,
+    resized: true,
+    audio: null,
+    oscillator: null,
+    frames: 0,
+    firstFrameAt: 0,
+    forever: false,  // the game waits for a key and for nothing else
+    ended: '',
+    shots: 0,
+    storageError: '',
+    printScreenDown: false,
+    oneToOne: /[?&]scale=1(&|$)/.test(location.search),
+  };
+
+  // Milliseconds of play: time in a hidden tab does not count, so the game picks up where it was.
+  v.now = function () {
+    const t = performance.now();
+    return t - v.hiddenTotal - (v.hiddenSince === null ? 0 : t - v.hiddenSince);
+  };
+
+  v.wakeUp = function () {
+    const wake = v.wake;
+    v.wake = null;
+    if (wake) wake();
+  };
+
+  // Resolves at the first key, resize or visibility change, or after `ms` (never when negative).
+  v.wait = function (ms) {
+    return new Promise(function (resolve) {
+      let timer = 0;
+      v.forever = ms < 0;
+      v.wake = function () {
+        clearTimeout(timer);
+        v.forever = false;
+        resolve();
+      };
+      if (ms >= 0 && !document.hidden) timer = setTimeout(v.wakeUp, ms);
+    });
+  };
+
+  // Browsers let sound start only from a key or click.
+  v.startAudio = function () {
+    if (!v.audio) {
+      const Context = window.AudioContext || window.webkitAudioContext;
+      if (!Context) return;
+      try {
+        v.audio = new Context();
+      } catch (e) {
+        return;
+      }
+      if (!v.oscillator) v.audio.suspend();  // silent until the first tone: no audio work while idle
+    }
+  };
+
+  v.toneStop = function () {
+    if (v.oscillator) {
+      v.oscillator.onended = null;
+      try {
+        v.oscillator.stop();
+      } catch (e) {}
+      v.oscillator = null;
+      if (v.audio) v.audio.suspend();
+    }
+  };
+
+  // A square wave for `seconds`, replacing whatever still sounds.
+  v.tone = function (frequency, seconds) {
+    v.toneStop();
+    if (!v.audio || document.hidden) return;
+    const oscillator = v.audio.createOscillator();
+    const gain = v.audio.createGain();
+    oscillator.type = 'square';
+    oscillator.frequency.value = frequency;
+    gain.gain.value = 0.08;
+    oscillator.connect(gain);
+    gain.connect(v.audio.destination);
+    v.audio.resume();
+    const start = v.audio.currentTime;
+    oscillator.start(start);
+    oscillator.stop(start + seconds);
+    oscillator.onended = function () {
+      if (v.oscillator !== oscillator) return;
+      v.oscillator = null;
+      v.audio.suspend();
+    };
+    v.oscillator = oscillator;
+  };
+
+  v.canvas = function () {
+    return document.getElementById('screen');
+  };
+
+  // Shows `width` x `height` RGBA pixels at `left`, `top` in CSS pixels, `cssWidth` wide.
+  v.show = function (rgba, width, height, left, top, cssWidth, cssHeight) {
+    const canvas = v.canvas();
+    if (!canvas) return;
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+    }
+    canvas.style.left = left + 'px';
+    canvas.style.top = top + 'px';
+    canvas.style.width = cssWidth + 'px';
+    canvas.style.height = cssHeight + 'px';
+    canvas.getContext('2d').putImageData(new ImageData(rgba, width, height), 0, 0);
+    if (++v.frames === 1) v.firstFrameAt = performance.now();
+    if (typeof window.vantoriskOnFrame === 'function') window.vantoriskOnFrame(canvas, v.frames);
+  };
+
+  v.download = function (bytes) {
+    const name = 'screenshot-' + String(++v.shots).padStart(4, '0') + '.png';
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([bytes], {type: 'image/png'}));
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(function () {
+      URL.revokeObjectURL(link.href);
+    }, 10000);
+  };
+
+  v.fullscreen = function () {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else if (document.documentElement.requestFullscreen) document.documentElement.requestFullscreen();
+  };
+
+  function queue(event, code) {
+    v.keys.push({
+      code: code,
+      key: event.key || '',
+      shift: event.shiftKey,
+      ctrl: event.ctrlKey,
+      alt: event.altKey,
+      numLock: !!(event.getModifierState && event.getModifierState('NumLock')),
+      repeat: event.repeat,
+    });
+    v.wakeUp();
+  }
+
+  window.addEventListener('keydown', function (event) {
+    v.startAudio();
+    event.preventDefault();  // every key is the game's
+    if (event.code === 'PrintScreen') v.printScreenDown = true;
+    queue(event, event.code);
+  });
+  // Some systems give the page only the release of PrintScreen.
+  window.addEventListener('keyup', function (event) {
+    if (event.code !== 'PrintScreen') return;
+    event.preventDefault();
+    if (!v.printScreenDown) queue(event, 'PrintScreen');
+    v.printScreenDown = false;
+  });
+  window.addEventListener('resize', function () {
+    v.resized = true;
+    v.wakeUp();
+  });
+  document.addEventListener('visibilitychange', function () {
+    if (document.hidden) {
+      v.hiddenSince = performance.now();
+      v.toneStop();
+    } else if (v.hiddenSince !== null) {
+      v.hiddenTotal += performance.now() - v.hiddenSince;
+      v.hiddenSince = null;
+    }
+    v.wakeUp();
+  });
+
+  // The score folder lives in IndexedDB: loaded before the game starts, saved by each file flush.
+  Module.preRun = Module.preRun || [];
+  Module.preRun.push(function () {
+    FS.mkdir('/vantorisk');
+    FS.mount(IDBFS, {}, '/vantorisk');
+    addRunDependency('vantorisk-scores');
+    FS.syncfs(true, function (error) {
+      if (error) v.storageError = String(error && error.message ? error.message : error);
+      removeRunDependency('vantorisk-scores');
+    });
+  });
+  return v;
+})();

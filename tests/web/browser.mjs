@@ -1,0 +1,144 @@
+// Shared by the browser tests and the page's measurements: a static server for the page, headless
+// Chromium through puppeteer-core, key tokens typed as a player would, and the canvas read back.
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { createRequire } from 'node:module';
+
+export function loadPuppeteer(modulesFolder) {
+  return createRequire(path.join(path.resolve(modulesFolder), 'index.js'))('puppeteer-core');
+}
+
+const kTypes = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.png': 'image/png' };
+
+// Serves the page's folder on 127.0.0.1 at a free port; resolves to { url, close }.
+export function servePage(folder) {
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    const file = path.join(folder, name === '/' ? 'index.html' : path.normalize(name));
+    if (!file.startsWith(path.resolve(folder)) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream' });
+    fs.createReadStream(file).pipe(response);
+  });
+  return new Promise((resolve) => {
+    server.listen(0, '127.0.0.1', () => {
+      resolve({ url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close() });
+    });
+  });
+}
+
+// Debian's Chromium, headless, in a profile of its own that is thrown away afterwards.
+export async function launchBrowser(puppeteer) {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vantorisk-chromium-'));
+  const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');  // Chromium refuses root otherwise
+  const browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: true, args, pipe: true,
+  });
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    await close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  };
+  return browser;
+}
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// The runner's key names as the browser's.
+const kKeyNames = {
+  Enter: 'Enter', Esc: 'Escape', Backspace: 'Backspace', Tab: 'Tab', Space: 'Space', Up: 'ArrowUp',
+  Down: 'ArrowDown', Left: 'ArrowLeft', Right: 'ArrowRight', Home: 'Home', End: 'End', PgUp: 'PageUp',
+  PgDn: 'PageDown', Ins: 'Insert', Del: 'Delete',
+};
+
+export function browserKey(token) {
+  if ([...token].length === 1) return token;
+  const name = kKeyNames[token] || (/^F([1-9]|1[01])$/.test(token) ? token : null);
+  if (!name) throw new Error(`no browser key for the token '${token}'`);
+  return name;
+}
+
+// Types the runner's tokens; wait:S pauses, gap:S sets the pause between keys (default 0.05 s).
+export async function typeTokens(page, tokens) {
+  let gap = 50;
+  for (const token of tokens.split(/\s+/).filter(Boolean)) {
+    if (token.startsWith('wait:')) await sleep(1000 * Number(token.slice(5)));
+    else if (token.startsWith('gap:')) gap = 1000 * Number(token.slice(4));
+    else {
+      await page.keyboard.press(browserKey(token));
+      await sleep(gap);
+    }
+  }
+}
+
+// What `vantorisk-replay --screenshot` shows after `tokens`, as a base64 PNG; the data folder is kept.
+export function replayScreen(replay, tokens, dataFolder) {
+  const folder = dataFolder || fs.mkdtempSync(path.join(os.tmpdir(), 'vantorisk-replay-'));
+  const shot = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'vantorisk-shot-')), 'screen.png');
+  const out = execFileSync(replay, ['--data-dir', folder, '--screenshot', shot, ...tokens.split(/\s+/).filter(Boolean)],
+    { encoding: 'utf8' });
+  const png = fs.readFileSync(shot).toString('base64');
+  fs.rmSync(path.dirname(shot), { recursive: true, force: true });
+  return { png, ended: out.trim().split('\n').pop(), folder };
+}
+
+// Compares the canvas (or the first frame the page showed, kept by the page's frame hook) with a
+// PNG, pixel for pixel; returns { same, why, actual } with the canvas as a data URL on a mismatch.
+export function compareCanvas(page, pngBase64, which = 'screen') {
+  return page.evaluate(async (b64, which) => {
+    const image = new Image();
+    image.src = 'data:image/png;base64,' + b64;
+    await image.decode();
+    const source = which === 'first' ? window.vantoriskFirstFrame : document.getElementById('screen');
+    if (!source) return { same: false, why: 'no frame was shown' };
+    if (source.width !== image.width || source.height !== image.height)
+      return { same: false, why: `the canvas is ${source.width} x ${source.height}, the runner's screen ${image.width} x ${image.height}` };
+    const scratch = document.createElement('canvas');
+    scratch.width = image.width;
+    scratch.height = image.height;
+    const context = scratch.getContext('2d');
+    context.drawImage(image, 0, 0);
+    const expected = context.getImageData(0, 0, image.width, image.height).data;
+    const actual = source.getContext('2d').getImageData(0, 0, source.width, source.height).data;
+    let differing = 0;
+    for (let i = 0; i < actual.length; i += 4)
+      if (actual[i] !== expected[i] || actual[i + 1] !== expected[i + 1] || actual[i + 2] !== expected[i + 2]) ++differing;
+    return { same: differing === 0, why: `${differing} pixels differ`, actual: differing ? source.toDataURL('image/png') : '' };
+  }, pngBase64, which);
+}
+
+// Opens the page at its own size (?scale=1) with a hook that keeps a copy of the first frame.
+export async function openPage(context, url, { beforeLoad } = {}) {
+  const page = await context.newPage();
+  page.errors = [];
+  page.console = [];
+  page.on('pageerror', (error) => page.errors.push(error.message));
+  page.on('console', (message) => page.console.push(message.text()));
+  await page.setViewport({ width: 800, height: 640 });
+  await page.evaluateOnNewDocument(() => {
+    window.vantoriskFrameTimes = [];
+    window.vantoriskOnFrame = (canvas, number) => {
+      window.vantoriskFrameTimes.push(performance.now());
+      if (number !== 1) return;
+      const copy = document.createElement('canvas');
+      copy.width = canvas.width;
+      copy.height = canvas.height;
+      copy.getContext('2d').drawImage(canvas, 0, 0);
+      window.vantoriskFirstFrame = copy;
+    };
+  });
+  if (beforeLoad) await beforeLoad(page);
+  await page.goto(url, { waitUntil: 'load' });
+  return page;
+}
+
+export async function waitForFrames(page, count = 1, timeout = 10000) {
+  await page.waitForFunction((count) => Module.vantorisk && Module.vantorisk.frames >= count, { timeout }, count);
+}

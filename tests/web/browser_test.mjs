@@ -1,0 +1,164 @@
+// The page in headless Chromium: each screen read back from the canvas at its own size matches the
+// runner's after the same keys, a saved score outlives a reload, a key typed ahead of the teleport
+// message waits in the queue, and a failing store gives the failure table's message.
+//
+// Usage: node browser_test.mjs PAGE_FOLDER NODE_MODULES_FOLDER PATH/TO/vantorisk-replay
+import fs from 'node:fs';
+import path from 'node:path';
+import {
+  compareCanvas, launchBrowser, loadPuppeteer, openPage, replayScreen, servePage, sleep, typeTokens, waitForFrames,
+} from './browser.mjs';
+
+const [pageFolder, modulesFolder, replay] = process.argv.slice(2);
+if (!replay) {
+  console.error('usage: node browser_test.mjs PAGE_FOLDER NODE_MODULES_FOLDER PATH/TO/vantorisk-replay');
+  process.exit(2);
+}
+
+class Mismatch extends Error {}
+
+// Waits up to `timeout` ms for the canvas to show the runner's screen for `tokens`; on a mismatch
+// writes web-NAME-expected.png and web-NAME-actual.png into the current folder.
+async function expectScreen(page, name, expected, { which = 'screen', timeout = 10000 } = {}) {
+  const deadline = Date.now() + timeout;
+  let result;
+  do {
+    result = await compareCanvas(page, expected.png, which);
+    if (result.same) return;
+    await sleep(100);
+  } while (Date.now() < deadline);
+  fs.writeFileSync(`web-${name}-expected.png`, Buffer.from(expected.png, 'base64'));
+  if (result.actual) fs.writeFileSync(`web-${name}-actual.png`, Buffer.from(result.actual.split(',')[1], 'base64'));
+  throw new Mismatch(`${name}: the canvas differs from the runner: ${result.why} (see web-${name}-{expected,actual}.png in ${process.cwd()})`);
+}
+
+function expect(condition, message) {
+  if (!condition) throw new Mismatch(message);
+}
+
+const tests = {
+  // The window test's steps, the title's first frame before them and the farewell after them.
+  async screensMatchTheRunner(browser, url) {
+    const context = await browser.createBrowserContext();
+    const page = await openPage(context, url);
+    await waitForFrames(page);
+    expect(await page.evaluate(() => document.title) === 'VANTORISK II', 'the page is not titled VANTORISK II');
+    expect(await page.evaluate(() => document.activeElement && document.activeElement.id) === 'screen',
+      'the game does not have the focus on load');
+    await expectScreen(page, 'title', replayScreen(replay, ''), { which: 'first', timeout: 0 });
+    const steps = [
+      ['x', 'menu'],
+      ['5', 'menu-again'],
+      ['1', 'first-turn'],
+      ['Left', 'turn-left'],
+      ['Down', 'turn-down'],
+      ['Left', 'bomb'],
+      ['Esc', 'name-prompt'],
+      ['A n n Enter', 'saved'],
+      ['2', 'score-list'],
+      ['x', 'after-list'],
+      ['4', 'farewell'],
+    ];
+    let tokens = '';
+    for (const [keys, name] of steps) {
+      await typeTokens(page, keys);
+      tokens += ' ' + keys;
+      await expectScreen(page, name, replayScreen(replay, tokens));
+    }
+    await page.waitForFunction(() => Module.vantorisk.ended !== '', { timeout: 5000 });
+    expect(await page.evaluate(() => Module.vantorisk.ended) === 'farewell', 'the run did not end with the farewell');
+    expect(page.errors.length === 0, `the page threw: ${page.errors.join('; ')}`);
+    await context.close();
+  },
+
+  // The score file lives in IndexedDB: after a reload the list shows what was saved before it.
+  async scoresOutliveAReload(browser, url) {
+    const context = await browser.createBrowserContext();
+    const page = await openPage(context, url);
+    await waitForFrames(page);
+    const save = 'x 1 Esc Z e d Enter';
+    const saved = replayScreen(replay, save);
+    await typeTokens(page, save);
+    await expectScreen(page, 'before-reload', saved);
+    const expectedFile = fs.readFileSync(path.join(saved.folder, 'scores.dat'));
+    const stored = Buffer.from(await page.evaluate(() => Array.from(FS.readFile('/vantorisk/scores.dat'))));
+    expect(stored.equals(expectedFile), `the page's score file holds ${JSON.stringify(stored.toString('latin1'))}, ` +
+      `the runner's ${JSON.stringify(expectedFile.toString('latin1'))}`);
+    await page.reload({ waitUntil: 'load' });
+    await waitForFrames(page);
+    await typeTokens(page, 'x 2');
+    await expectScreen(page, 'list-after-reload', replayScreen(replay, 'x 2', saved.folder));
+    await context.close();
+  },
+
+  // Two keys at once onto a teleport: the second is queued before the message's wait and does not
+  // end it; after the two seconds it is the first move from where the throw lands.
+  async keyTypedAheadOfTheTeleportWaits(browser, url) {
+    const context = await browser.createBrowserContext();
+    const page = await openPage(context, url);
+    await waitForFrames(page);
+    const walk = 'x 1 Left Left Left Down Down Left Down Left Down Down Down';
+    const onto = walk + ' Left';
+    const message = replayScreen(replay, onto, undefined);
+    expect(message.ended === 'ended: waiting for a key', `the runner's walk '${onto}' no longer ends in a wait`);
+    await typeTokens(page, walk);
+    await expectScreen(page, 'before-teleport', replayScreen(replay, walk));
+    const sent = Date.now();
+    await page.evaluate(() => {
+      for (const [code, key] of [['ArrowLeft', 'ArrowLeft'], ['ArrowUp', 'ArrowUp']])
+        window.dispatchEvent(new KeyboardEvent('keydown', { code, key, bubbles: true }));
+    });
+    await sleep(1000);
+    await expectScreen(page, 'teleport-message', message, { timeout: 0 });
+    await expectScreen(page, 'after-teleport', replayScreen(replay, walk + ' gap:0 Left Up wait:3'));
+    const took = (Date.now() - sent) / 1000;
+    expect(took >= 1.9, `the teleport message was gone after ${took} s, not after its 2 s`);
+    await context.close();
+  },
+
+  // A store that refuses gives the same failure as a disk that does: the score file's flush fails.
+  async storageFailureGivesTheFailureMessage(browser, url) {
+    const context = await browser.createBrowserContext();
+    const page = await openPage(context, url, {
+      beforeLoad: (page) => page.evaluateOnNewDocument(() => {
+        Object.defineProperty(window, 'indexedDB', {
+          get: () => ({ open: () => { throw new Error('storage refused'); } }),
+        });
+      }),
+    });
+    await waitForFrames(page);
+    await typeTokens(page, 'x 1 Esc Z e d Enter');
+    await page.waitForFunction(() => Module.vantorisk.forever, { timeout: 5000 });
+    await typeTokens(page, 'x');
+    const over = await page.waitForFunction(() => Module.vantorisk.ended !== '', { timeout: 3000 }).then(() => true, () => false);
+    expect(over, 'the game went on after the save as if the record were stored: the failing store was not reported');
+    const ended = await page.evaluate(() => Module.vantorisk.ended);
+    expect(ended === 'failure: Device I/O error', `the run ended with '${ended}', not the failure 'Device I/O error'`);
+    expect(page.console.some((line) => /^Device I\/O error in module VANTORIS at address [0-9A-F]{4}:[0-9A-F]{4}$/.test(line)),
+      `no failure report among the page's messages: ${JSON.stringify(page.console)}`);
+    await context.close();
+  },
+};
+
+const puppeteer = loadPuppeteer(modulesFolder);
+const server = await servePage(pageFolder);
+const browser = await launchBrowser(puppeteer);
+const only = process.env.VANTORISK_WEB_TEST;
+let failed = 0;
+try {
+  for (const [name, test] of Object.entries(tests)) {
+    if (only && name !== only) continue;
+    const started = Date.now();
+    try {
+      await test(browser, server.url + '?scale=1');
+      console.log(`ok ${name} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
+    } catch (error) {
+      ++failed;
+      console.log(`FAILED ${name}: ${error instanceof Mismatch ? error.message : error.stack}`);
+    }
+  }
+} finally {
+  await browser.close();
+  server.close();
+}
+process.exit(failed ? 1 : 0);

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds the page with Emscripten, installs the pinned puppeteer-core, and plays the page in headless
+# Chromium against the runner (tests/web/browser_test.mjs).
+#
+# Usage: run_browser_tests.sh SOURCE_DIR WORK_DIR PATH/TO/vantorisk-replay
+set -euo pipefail
+source_dir=$(realpath "$1")
+work=$(realpath -m "$2")
+replay=$(realpath "$3")
+fail() {
+  echo "browser test: $*" >&2
+  exit 1
+}
+for tool in emcc node npm chromium; do
+  command -v "$tool" >/dev/null || fail "$tool is missing (./test.sh installs emscripten, node-acorn and chromium)"
+done
+# emcc runs its JavaScript steps on the machine's node, which finds acorn only among Debian's modules.
+export NODE_PATH="/usr/share/nodejs:/usr/lib/nodejs${NODE_PATH:+:$NODE_PATH}"
+mkdir -p "$work"
+cmake -S "$source_dir" -B "$work/page" --preset web >"$work/page-configure.log" 2>&1 ||
+  fail "configuring the page failed: $(cat "$work/page-configure.log")"
+cmake --build "$work/page" -j"$(nproc)" >"$work/page-build.log" 2>&1 ||
+  fail "building the page failed: $(tail -30 "$work/page-build.log")"
+# The lock file pins every package; npm ci installs exactly those, without running their scripts.
+mkdir -p "$work/node"
+cp "$source_dir/tests/web/package.json" "$source_dir/tests/web/package-lock.json" "$work/node/"
+if ! cmp -s "$work/node/package-lock.json" "$work/node/node_modules/.package-lock.json.installed" 2>/dev/null; then
+  (cd "$work/node" && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error >"$work/npm.log" 2>&1) ||
+    fail "npm ci failed: $(tail -20 "$work/npm.log")"
+  cp "$work/node/package-lock.json" "$work/node/node_modules/.package-lock.json.installed"
+fi
+exec node "$source_dir/tests/web/browser_test.mjs" "$work/page" "$work/node/node_modules" "$replay"

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds the game as a web page (WebAssembly) and serves it on 127.0.0.1 (installs what is missing first).
+set -euo pipefail
+cd "$(dirname "$0")"
+tools/ensure-packages cmake make emscripten node-acorn python3
+cmake --preset web >/dev/null
+cmake --build --preset web -j"$(nproc)"
+port=${PORT:-8000}
+echo "The game: http://127.0.0.1:$port/  (Ctrl+C stops the server)"
+exec python3 -m http.server "$port" --bind 127.0.0.1 --directory build-web
