@@ -77,8 +77,8 @@ void Post(const KeyPress& press) {
   PostKeyPress(press);
 }
 
-// Draws the last frame: in the largest 4:3 rectangle of the page, centred on black, blown up by
-// whole factors and smoothed the rest of the way as in the window; with ?scale=1, at its own size.
+// Draws the last frame as the window places it: the largest whole multiple of 640 x 480 that fits
+// the page, centred on black (the largest 4:3 rectangle on a smaller page); with ?scale=1, at its own size.
 void Redraw() {
   if (page.frame.empty()) return;
   int cssWidth = 0, cssHeight = 0;
@@ -94,9 +94,8 @@ void Redraw() {
   } else {
     int deviceWidth = std::max(1, static_cast<int>(std::lround(cssWidth * ratio)));
     int deviceHeight = std::max(1, static_cast<int>(std::lround(cssHeight * ratio)));
-    width = deviceWidth, height = deviceWidth * 3 / 4;
-    if (height > deviceHeight) width = deviceHeight * 4 / 3, height = deviceHeight;
-    width = std::max(width, 4), height = std::max(height, 3);
+    PicturePlace place = PlacePicture(deviceWidth, deviceHeight, false);
+    width = std::max(place.width, 4), height = std::max(place.height, 3);
     shownWidth = width / ratio, shownHeight = height / ratio;
     page.pixels.resize(static_cast<std::size_t>(width) * height);
     ScaleFrame(page.frame.data(), page.frameWidth, page.frameHeight, width, height, page.pixels.data(), width);

@@ -116,6 +116,56 @@ const tests = {
     await context.close();
   },
 
+  // Without ?scale=1 the page places the picture as the window does: the largest whole multiple of
+  // 640 x 480, centred on black, following the page's size as it changes.
+  async pictureFollowsThePageByWholeFactors(browser, url) {
+    const context = await browser.createBrowserContext();
+    const page = await openPage(context, url.replace('?scale=1', ''));
+    await waitForFrames(page);
+    await typeTokens(page, 'x');
+    const menu = replayScreen(replay, 'x');
+    for (const [viewportWidth, viewportHeight, factor] of [[1400, 1100, 2], [700, 560, 1], [2000, 1500, 3]]) {
+      await page.setViewport({ width: viewportWidth, height: viewportHeight });
+      const deadline = Date.now() + 5000;
+      let placed;
+      do {
+        await sleep(100);
+        placed = await page.evaluate((b64) => new Promise((resolve) => {
+          const canvas = document.getElementById('screen');
+          const area = document.getElementById('game').getBoundingClientRect();
+          const box = canvas.getBoundingClientRect();
+          const image = new Image();
+          image.onload = () => {
+            const scratch = document.createElement('canvas');
+            scratch.width = image.width;
+            scratch.height = image.height;
+            scratch.getContext('2d').drawImage(image, 0, 0);
+            const expected = scratch.getContext('2d').getImageData(0, 0, image.width, image.height).data;
+            const actual = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+            const factor = canvas.width / image.width;
+            let differing = 0;
+            for (let y = 0; y < canvas.height; ++y)
+              for (let x = 0; x < canvas.width; ++x) {
+                const a = 4 * (y * canvas.width + x), e = 4 * (Math.floor(y / factor) * image.width + Math.floor(x / factor));
+                if (actual[a] !== expected[e] || actual[a + 1] !== expected[e + 1] || actual[a + 2] !== expected[e + 2]) ++differing;
+              }
+            resolve({ width: canvas.width, height: canvas.height, left: box.left - area.left, top: box.top - area.top,
+              shownWidth: box.width, areaWidth: area.width, areaHeight: area.height, differing });
+          };
+          image.src = 'data:image/png;base64,' + b64;
+        }), menu.png);
+      } while (placed.width !== 640 * factor && Date.now() < deadline);
+      const where = `on a ${viewportWidth} x ${viewportHeight} page`;
+      expect(placed.width === 640 * factor && placed.height === 480 * factor && placed.shownWidth === 640 * factor,
+        `${where} the picture is ${placed.width} x ${placed.height} shown ${placed.shownWidth} wide, not ${factor} x 640 x 480`);
+      expect(Math.abs(placed.left - (placed.areaWidth - placed.width) / 2) <= 1 &&
+        Math.abs(placed.top - (placed.areaHeight - placed.height) / 2) <= 1,
+        `${where} the picture is not centred: at ${placed.left}, ${placed.top} in ${placed.areaWidth} x ${placed.areaHeight}`);
+      expect(placed.differing === 0, `${where} ${placed.differing} pixels differ from the runner's menu blown up ${factor} x`);
+    }
+    await context.close();
+  },
+
   // A store that refuses gives the same failure as a disk that does: the score file's flush fails.
   async storageFailureGivesTheFailureMessage(browser, url) {
     const context = await browser.createBrowserContext();
