@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "device/input.h"
+#include "game/game.h"
 #include "tests/game/random_model.h"
 #include "tests/support/replay.h"
 
@@ -184,6 +186,26 @@ TEST(TurnLoop, ExitScoresAndDealsANewBoard) {
     EXPECT_EQ(r.bells, 0);
     EXPECT_TRUE(WalkerAt(r, kStart));
   }
+}
+
+// The exit is tested before the bombs: a board whose row 11 hides its bomb in the exit cell still scores there.
+TEST(TurnLoop, TheExitIsTestedBeforeABombOnIt) {
+  std::uint32_t state = StateAtFirstGame();
+  std::vector<std::string> path;
+  for (int tries = 0; tries < 100000 && path.empty(); ++tries) {
+    state = NextState(state);
+    ExpectedDeal deal = Foresee(state);
+    if (deal.board.bombColumn[11] == 2) path = PathTo(deal.board, kStart, kExit);
+  }
+  ASSERT_FALSE(path.empty()) << "no generator state deals a bomb on the exit with a way to it";
+  Replay r = RunWithKeys(Join(path), "", [state] {
+    SetRandomState(state);
+    PlayGame();
+  });
+  EXPECT_EQ(Count(r, kBombMessage), 0) << "the bomb on the exit cell was met before the exit";
+  EXPECT_EQ(r.bells, 0);
+  EXPECT_EQ(LastScore(r), " 100 ");
+  EXPECT_EQ(LastLives(r), " 11 ");
 }
 
 // A throw lands where the next two values say, and what it lands on counts in the same turn: the exit, a bomb,

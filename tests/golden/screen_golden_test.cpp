@@ -54,6 +54,7 @@ constexpr const char* kTenBombs = "x 1 Left*4 Left*9 Left*10 Left*11 Left*10 Lef
 const GoldenCase kCases[] = {
     {"title-walker-going-right", "wait:1"},                    // the walker at x 128
     {"title-walker-going-left", "wait:5"},                     // at x 146 on the way back
+    {"title-left-by-a-key", "x", -2},                          // its last frame: the walker already gone
     {"menu", "x"},
     {"deal-flash", "x 1", -2},                                 // shown only until the first turn clears it
     {"first-turn", "x 1"},
@@ -65,26 +66,12 @@ const GoldenCase kCases[] = {
     {"name-prompt-typing", "x 1 Esc A n"},
     {"list-scrolled", "x 2", 0, Records(31)},                  // heading and three records scrolled off
     {"completed", "x 3", -2, Records(2)},                     // shown only until the menu clears it
+    {"menu-after-clear", "x 3", 0, Records(2)},               // rebuilt from a cleared screen
     {"farewell", "x 4"},
     {"failure-report", "x 2", 0, "Ann 300 \r\n  ", true},     // spaces after the last line end
     {"break-report", "wait:0.5 Ctrl+Break"},                   // the title scrolls up one row
 };
 // clang-format on
-
-std::string Expand(const std::string& script) {
-  std::istringstream words(script);
-  std::string out, token;
-  while (words >> token) {
-    std::size_t star = token.find('*');
-    int times = 1;
-    if (star != std::string::npos && star > 0 && star + 1 < token.size()) {
-      times = std::stoi(token.substr(star + 1));
-      token.resize(star);
-    }
-    for (int i = 0; i < times; ++i) out += " " + token;
-  }
-  return out;
-}
 
 std::string Colour(int n) {
   if (n < 0 || n > 15) return std::to_string(n);
@@ -119,7 +106,7 @@ TEST_P(ScreenGolden, MatchesItsPng) {
   const GoldenCase& c = GetParam();
   TempFolder data;
   if (!c.scores.empty()) std::ofstream(data.path + "/scores.dat", std::ios::binary) << c.scores;
-  std::string script = Expand(c.script);
+  std::string script = ExpandRepeats(c.script);
   Replay r = c.frame == 0 ? RunReplay(script, data.path) : RunReplayKeepingFrames(script, data.path);
   int width = r.width, height = r.height;
   const std::vector<std::uint8_t>* actual = &r.screen;

@@ -7,22 +7,26 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 #include "device/failure.h"
 #include "device/headless/headless.h"
 #include "device/input.h"
 #include "device/key_script.h"
+#include "device/platform.h"
 #include "device/screen.h"
 #include "scores/scores.h"
 #include "tests/support/png_read.h"
 
 namespace {
 
-std::vector<std::string>* capture = nullptr;
+Replay* capture = nullptr;
 
 void Capture(int row, int column, std::string_view text) {
-  if (capture)
-    capture->push_back("text " + std::to_string(row) + "," + std::to_string(column) + ": " + std::string(text));
+  if (!capture) return;
+  capture->transcript.push_back("text " + std::to_string(row) + "," + std::to_string(column) + ": " +
+                                std::string(text));
+  capture->times.push_back(PlatformNow());
 }
 
 }  // namespace
@@ -43,7 +47,7 @@ void Begin(Replay& replay, const std::string& script, const std::string& dataFol
   HeadlessSetFramesFolder("");
   HeadlessLoad(std::move(keys));
   SetDataFolder(dataFolder);
-  capture = &replay.transcript;
+  capture = &replay;
   SetTextWriteHook(Capture);
 }
 
@@ -92,7 +96,8 @@ Replay RunReplayKeepingFrames(const std::string& script, const std::string& data
 
 Replay RunWithKeys(const std::string& script, const std::string& dataFolder, const std::function<void()>& body) {
   Replay replay;
-  Begin(replay, script, dataFolder);
+  TempFolder own;
+  Begin(replay, script, dataFolder.empty() ? own.path : dataFolder);
   SetScreenMode(12);
   try {
     body();
@@ -105,6 +110,22 @@ Replay RunWithKeys(const std::string& script, const std::string& dataFolder, con
   }
   Finish(replay);
   return replay;
+}
+
+std::string ExpandRepeats(const std::string& script) {
+  std::istringstream words(script);
+  std::string out, token;
+  while (words >> token) {
+    std::size_t star = token.find('*');
+    int times = 1;
+    if (star != std::string::npos && star > 0 && star + 1 < token.size() &&
+        token.find_first_not_of("0123456789", star + 1) == std::string::npos) {
+      times = std::stoi(token.substr(star + 1));
+      token.resize(star);
+    }
+    for (int i = 0; i < times; ++i) out += (out.empty() ? "" : " ") + token;
+  }
+  return out;
 }
 
 namespace {

@@ -11,6 +11,7 @@
 struct Replay {
   RunOutcome outcome;
   std::vector<std::string> transcript;  // "text ROW,COL: TEXT", one per write
+  std::vector<double> times;            // the virtual clock at each write, in seconds
   int mode = 0;
   int width = 0;
   int height = 0;
@@ -38,7 +39,11 @@ Replay RunReplayKeepingFrames(const std::string& script, const std::string& data
 
 // The same fresh device layer and script, then `body` alone in mode 12 instead of the whole program;
 // a failure, a break or the script's end is caught as RunProgram would (without its ending's texts).
+// An empty `dataFolder` is a temporary one of the run's own.
 Replay RunWithKeys(const std::string& script, const std::string& dataFolder, const std::function<void()>& body);
+
+// The script with each KEY*N token written out as N presses of KEY.
+std::string ExpandRepeats(const std::string& script);
 
 // A new empty folder under the system's temporary folder; it is removed with everything in it when the
 // test that made it ends.
