@@ -1,0 +1,77 @@
+#!/usr/bin/env python3
+"""Kills the runner with SIGKILL at random moments of saving, thousands of times over one score file,
+then counts what the file holds: whole records, torn ones (cut short), glued ones (a record joined onto
+the text before it) and lost ones (a save that finished, missing from the file).
+
+Usage: bench/kill_loop.py BUILD_DIR [TRIALS] [FOLDER]
+Not part of the suite: it takes minutes and its figures depend on the machine's disk.
+"""
+import os
+import random
+import re
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+build = sys.argv[1] if len(sys.argv) > 1 else "build"
+trials = int(sys.argv[2]) if len(sys.argv) > 2 else 3000
+folder = sys.argv[3] if len(sys.argv) > 3 else tempfile.mkdtemp(prefix="vantorisk-kill-")
+runner = os.path.join(build, "vantorisk-replay")
+path = os.path.join(folder, "scores.dat")
+open(path, "wb").close()
+
+
+def command(trial):
+    # A game ended at once with Esc, saved as T<trial> with 0 points, then the farewell.
+    return [runner, "--data-dir", folder, "x", "1", "wait:10", "Esc", "T"] + list(str(trial)) + ["Enter", "4"]
+
+
+def run(trial, delay):
+    """Starts one runner and kills it after `delay` seconds; True when it finished on its own first."""
+    process = subprocess.Popen(command(trial), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    deadline = time.perf_counter() + delay
+    while time.perf_counter() < deadline and process.poll() is None:
+        pass
+    if process.poll() is None:
+        process.send_signal(signal.SIGKILL)
+    out = process.communicate()[0]
+    return process.returncode == 0 and out.endswith(b"ended: farewell\n")
+
+
+# How long a whole run takes here: kills fall anywhere from the start to a little past its end.
+start = time.perf_counter()
+for _ in range(20):
+    run(0, 10.0)
+whole = (time.perf_counter() - start) / 20
+open(path, "wb").close()
+
+finished = set()
+for trial in range(1, trials + 1):
+    if run(trial, random.uniform(0, whole * 1.1)):
+        finished.add(trial)
+
+data = open(path, "rb").read()
+lines = data.split(b"\r\n")
+tail = lines.pop()  # after the last CR LF: empty unless the file ends inside a line
+if tail:
+    lines.append(tail)
+record = re.compile(rb"T(\d+) 0 ")
+whole_records, torn, glued, found = 0, 0, 0, set()
+for line in lines:
+    if record.fullmatch(line):
+        whole_records += 1
+        found.add(int(record.fullmatch(line).group(1)))
+    elif re.search(rb".T\d+ 0 $", line):
+        glued += 1
+    else:
+        torn += 1
+lost = sorted(finished - found)
+print(f"trials {trials}  finished before the kill {len(finished)}  whole records {whole_records}  "
+      f"torn {torn}  glued {glued}  lost {len(lost)}  (a whole run: {whole * 1000:.1f} ms; file {len(data)} bytes)")
+if lost:
+    print("lost:", lost[:20])
+for line in lines:
+    if not record.fullmatch(line):
+        print("odd line:", line[:80])
