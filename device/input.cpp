@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "device/failure.h"
+#include "device/journal.h"
 #include "device/platform.h"
 #include "device/screen.h"
 
@@ -20,14 +21,33 @@ struct InputState {
   bool breakPending = false;
   double toneEnd = kNow;
   std::uint32_t randomState = 327680;
+  InputPosition position;
 };
 
 InputState input;
 
+// The program moves on in its input: a key read or wait is called, or a wait's waiting begins.
+void NextStep(bool waiting) {
+  ++input.position.step;
+  input.position.since = PlatformNow();
+  input.position.waiting = waiting;
+}
+
+// The platform's events, or a recording's presses while one plays back.
+void Pump(double until) {
+  try {
+    if (Playing()) PlaybackPump(until, input.position);
+    else PlatformPumpEvents(until);
+  } catch (const RunEnded&) {
+    RecordClose(input.position);
+    throw;
+  }
+}
+
 // Shows the screen, then sleeps until a press or `until`.
 void Wait(double until) {
   PresentIfChanged();
-  PlatformPumpEvents(until);
+  Pump(until);
 }
 
 // A pending Ctrl+Break ends the run; only TickDelay and line input look for one.
@@ -37,55 +57,92 @@ void ActOnBreak() {
   throw RunBreak{};
 }
 
-}  // namespace
-
-void PostKeyPress(const KeyPress& press) {
-  ++input.presses;
-  if (press.isBreak) input.breakPending = true;
-  else if (press.length > 0) input.queue.push_back(KeyCode{press.length, {press.bytes[0], press.bytes[1]}});
-}
-
-KeyCode PollKey() {
-  PlatformPumpEvents(kNow);
+// The oldest queued key, taken out, or empty.
+KeyCode Take() {
   if (input.queue.empty()) return {};
   KeyCode key = input.queue.front();
   input.queue.pop_front();
   return key;
 }
 
+void Discard() {
+  Pump(kNow);
+  input.queue.clear();
+  input.breakPending = false;
+}
+
+}  // namespace
+
+void PostKeyPress(const KeyPress& press) {
+  // While a recording plays back, the keyboard is not listened to.
+  if (Playing()) return;
+  PostPress(press);
+}
+
+void PostPress(const KeyPress& press) {
+  RecordPress(press, input.position);
+  ++input.presses;
+  if (press.isBreak) input.breakPending = true;
+  else if (press.length > 0) input.queue.push_back(KeyCode{press.length, {press.bytes[0], press.bytes[1]}});
+}
+
+InputPosition CurrentInputPosition() { return input.position; }
+
+KeyCode PollKey() {
+  NextStep(false);
+  Pump(kNow);
+  return Take();
+}
+
 KeyCode WaitKey() {
+  NextStep(false);
+  Pump(kNow);
+  KeyCode key = Take();
+  if (!key.IsEmpty()) return key;
+  NextStep(true);
   for (;;) {
-    KeyCode key = PollKey();
-    if (!key.IsEmpty()) return key;
     Wait(kForever);
+    key = Take();
+    if (!key.IsEmpty()) return key;
   }
 }
 
 KeyCode WaitLineKey() {
+  NextStep(false);
+  Pump(kNow);
+  ActOnBreak();
+  KeyCode key = Take();
+  if (!key.IsEmpty()) return key;
+  NextStep(true);
   for (;;) {
-    PlatformPumpEvents(kNow);
-    ActOnBreak();
-    KeyCode key = PollKey();
-    if (!key.IsEmpty()) return key;
     Wait(kForever);
+    ActOnBreak();
+    key = Take();
+    if (!key.IsEmpty()) return key;
   }
 }
 
 void SleepSeconds(std::int32_t n) {
   // Presses that arrived by now are already queued and do not end the wait.
-  PlatformPumpEvents(kNow);
+  NextStep(false);
+  Pump(kNow);
   std::uint64_t before = input.presses;
   double until = kForever;
   if (n >= 1 && n <= 131071) {
     std::int32_t ticks = 18 * n + (n + 2) / 5;  // n / 5 rounded, remainders 3 and 4 up
     until = PlatformNow() + ticks * kTickSeconds;
   }
+  NextStep(true);
   while (input.presses == before && PlatformNow() < until) Wait(until);
 }
 
 void TickDelay(int frequency, float duration) {
-  PlatformPumpEvents(kNow);
+  NextStep(false);
+  Pump(kNow);
   ActOnBreak();
+  // The waiting is a step of its own even when the tone has already ended, so that the steps never
+  // depend on how fast the screen was drawn.
+  NextStep(true);
   bool waited = false;
   while (PlatformNow() < input.toneEnd) {
     waited = true;
@@ -101,7 +158,10 @@ void TickDelay(int frequency, float duration) {
 }
 
 void Beep() {
-  while (PlatformNow() < input.toneEnd) Wait(input.toneEnd);
+  NextStep(true);
+  // The rest of a title tone is waited out without showing the half-drawn screen, so what is shown
+  // never depends on how fast the screen was drawn before it.
+  while (PlatformNow() < input.toneEnd) Pump(input.toneEnd);
   PlatformBell();
 }
 
@@ -119,9 +179,8 @@ void ServeEvents() {
 }
 
 void DiscardKeys() {
-  PlatformPumpEvents(kNow);
-  input.queue.clear();
-  input.breakPending = false;
+  NextStep(false);
+  Discard();
 }
 
 void StopTone() {
@@ -130,8 +189,10 @@ void StopTone() {
 }
 
 void AwaitKeyPress() {
-  DiscardKeys();
+  NextStep(false);
+  Discard();
   std::uint64_t before = input.presses;
+  NextStep(true);
   while (input.presses == before) Wait(kForever);
 }
 

@@ -53,7 +53,18 @@ void AwaitKeyPress();
 // Length of one clock tick in seconds.
 constexpr double kTickSeconds = 65536.0 / 1193182.0;
 
-// Random state and queue back to their start-up values.
+// Where the program is in its input. `step` counts the calls of PollKey, WaitKey, WaitLineKey,
+// SleepSeconds, TickDelay, Beep, DiscardKeys and AwaitKeyPress, and once more when a wait's waiting
+// begins (`waiting`); `since` is when the step began on the platform's clock. The same presses at
+// the same steps make the same run, however fast or slow the clock and the drawing were.
+struct InputPosition {
+  std::uint64_t step = 0;
+  double since = 0;
+  bool waiting = false;
+};
+InputPosition CurrentInputPosition();
+
+// Random state, queue and input step back to their start-up values.
 void ResetInput();
 std::uint32_t RandomState();
 void SetRandomState(std::uint32_t state);

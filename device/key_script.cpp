@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -172,31 +173,71 @@ bool ParseKeyToken(std::string_view token, KeyPress& press) {
   return true;
 }
 
+std::string StepToken(std::uint64_t step, double seconds) {
+  char text[64];
+  std::snprintf(text, sizeof text, "at:%llu+%.3f", static_cast<unsigned long long>(step), seconds < 0 ? 0.0 : seconds);
+  return text;
+}
+
 bool ParseKeyScript(const std::vector<std::string>& arguments, KeyScript& script, std::string& error) {
   script = KeyScript{};
   double now = 0, gap = 0.5;
+  bool atPending = false;  // an at: token waits for its key
+  ScriptEvent at;
+  std::int64_t lastStep = -1;
   for (const std::string& argument : arguments) {
-    std::istringstream words(argument);
-    std::string token;
-    while (words >> token) {
-      double seconds = 0;
-      if (StartsWith(token, "wait:")) {
-        if (!ParseTime(token, 5, seconds, error)) return false;
-        now += seconds;
-        continue;
+    std::istringstream lines(argument);
+    std::string line;
+    while (std::getline(lines, line)) {
+      std::size_t first = line.find_first_not_of(" \t\r");
+      if (first != std::string::npos && line.compare(first, 2, "# ") == 0) continue;
+      std::istringstream words(line);
+      std::string token;
+      while (words >> token) {
+        double seconds = 0;
+        if (StartsWith(token, "wait:") || StartsWith(token, "gap:")) {
+          bool wait = StartsWith(token, "wait:");
+          if (atPending) return error = "'" + Shown(token) + "' comes between an at: token and its key", false;
+          if (!ParseTime(token, wait ? 5 : 4, seconds, error)) return false;
+          if (wait) now += seconds;
+          else gap = seconds;
+          continue;
+        }
+        if (StartsWith(token, "at:")) {
+          if (atPending) return error = "two at: tokens without a key between them at '" + Shown(token) + "'", false;
+          std::string place = token.substr(3), offset = "0";
+          if (std::size_t plus = place.find('+'); plus != std::string::npos)
+            offset = place.substr(plus + 1), place.resize(plus);
+          char* end = nullptr;
+          long long step = std::strtoll(place.c_str(), &end, 10);
+          if (place.empty() || *end != '\0' || !std::isdigit(static_cast<unsigned char>(place[0])) || step < 0 ||
+              !ParseSeconds(offset, seconds) || seconds > kLongestWait)
+            return error = "bad step in token '" + Shown(token) + "'", false;
+          if (step < lastStep) return error = "the step goes back at token '" + Shown(token) + "'", false;
+          at = ScriptEvent{};
+          at.step = lastStep = step;
+          at.time = seconds;
+          atPending = true;
+          continue;
+        }
+        ScriptEvent event = atPending ? at : ScriptEvent{};
+        if (Same(token, "Close")) {
+          event.close = true;
+        } else if (!ParseKeyToken(token, event.press)) {
+          return error = "unknown key token '" + Shown(token) + "'", false;
+        }
+        if (atPending) {
+          now = 0;  // later presses without a step count from this one
+          atPending = false;
+        } else {
+          now += gap;
+          event.time = now;
+        }
+        script.events.push_back(event);
       }
-      if (StartsWith(token, "gap:")) {
-        if (!ParseTime(token, 4, seconds, error)) return false;
-        gap = seconds;
-        continue;
-      }
-      ScriptEvent event;
-      if (!ParseKeyToken(token, event.press)) return error = "unknown key token '" + Shown(token) + "'", false;
-      now += gap;
-      event.time = now;
-      script.events.push_back(event);
     }
   }
+  if (atPending) return error = "an at: token has no key after it", false;
   script.end = now;
   return true;
 }

@@ -7,14 +7,22 @@
 
 #include "device/platform.h"
 
+#include <cstdint>
+
+// One press of a script. A press without a step comes at a time: seconds after the start, or after
+// the last press with a step once one has come. A press with a step (written at:STEP+SECONDS) comes
+// when the program has reached that input step (InputStep), SECONDS after the step began when played
+// at the recorded pace. `close` is the window closing there instead of a press.
 struct ScriptEvent {
-  double time = 0;  // seconds of virtual time
+  double time = 0;
   KeyPress press;
+  std::int64_t step = -1;
+  bool close = false;
 };
 
 struct KeyScript {
   std::vector<ScriptEvent> events;
-  double end = 0;  // when the last key or trailing wait has passed
+  double end = 0;  // when the last key or trailing wait has passed, counted as the times are
 };
 
 // The token of one press: a key name, the character itself, or Code:N / Code:N,M for a code that has
@@ -28,7 +36,11 @@ bool ParseKeyToken(std::string_view token, KeyPress& press);
 // through every moment of it, so a longer one would keep the runner busy for hours.
 inline constexpr double kLongestWait = 3600;
 
-// Reads the runner's tokens (keys, key names, wait:S, gap:S); each argument may hold several.
+// Reads the runner's tokens (keys, key names, Close, wait:S, gap:S, at:STEP+SECONDS before a key);
+// each argument may hold several, and lines of it that begin with "# " are comments.
 // False, with `error` naming the token (bytes other than printable ASCII as \xHH, a backslash
 // as \\), for one it does not know or a time beyond kLongestWait.
 bool ParseKeyScript(const std::vector<std::string>& arguments, KeyScript& script, std::string& error);
+
+// The position of a recorded press: "at:STEP+SECONDS", to the millisecond.
+std::string StepToken(std::uint64_t step, double seconds);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "device/headless/headless.h"
+#include "device/journal.h"
 #include "device/key_script.h"
 #include "device/png_file.h"
 #include "device/screen.h"
@@ -21,7 +22,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: vantorisk-replay [--version] [--data-dir DIR] [--screenshot FILE.png] [--frames DIR] [--transcript]\n"
-    "                        [--keys-file FILE] [TOKEN ...]\n";
+    "                        [--keys-file FILE] [--record FILE] [TOKEN ...]\n";
 
 // One transcript line per text, whatever the text holds: a control byte (a CR or LF inside a listed
 // item, say) as \xHH and a backslash as \\, every other byte as it is.
@@ -85,7 +86,7 @@ int Refuse(const std::string& message) {
 
 int main(int argc, char** argv) {
   IgnoreFileSizeSignal();
-  std::string dataFolder = ".", screenshot, frames;
+  std::string dataFolder = ".", screenshot, frames, record;
   bool transcript = false;
   std::vector<std::string> tokens;
   for (int i = 1; i < argc; ++i) {
@@ -104,6 +105,8 @@ int main(int argc, char** argv) {
         return Refuse("cannot write the screenshot '" + screenshot + "': its folder does not exist");
     } else if (argument == "--frames") {
       if (!value(frames) || frames.empty()) return Refuse("--frames needs a folder");
+    } else if (argument == "--record") {
+      if (!value(record) || record.empty()) return Refuse("--record needs a file name");
     } else if (argument == "--transcript") {
       transcript = true;
     } else if (argument == "--keys-file") {
@@ -132,11 +135,13 @@ int main(int argc, char** argv) {
   if (!frames.empty() && (std::filesystem::create_directories(frames, made), made))
     return Refuse("cannot make the frames folder '" + frames + "': " + made.message());
 
+  if (!record.empty() && !StartRecording(record, error)) return Refuse(error);
   SetDataFolder(dataFolder);
   HeadlessSetFramesFolder(frames);
   HeadlessLoad(std::move(script));
   if (transcript) SetTextWriteHook(PrintTranscriptLine);
   RunOutcome outcome = RunProgram();
+  StopRecording();
   std::fflush(stdout);
   // What was asked for and not written makes the run a failure, whatever its ending.
   int status = 0;

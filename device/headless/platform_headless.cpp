@@ -1,11 +1,13 @@
 // The headless platform: time passes only while the program waits, and keys come from the script.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <utility>
 
 #include "device/failure.h"
 #include "device/headless/headless.h"
+#include "device/input.h"
 #include "device/png_file.h"
 
 namespace {
@@ -20,13 +22,27 @@ struct Headless {
   int bells = 0;
   // The end of the last timed wait that moved the clock: a call with the same end carries that wait on.
   double deadline = -std::numeric_limits<double>::infinity();
+  double origin = 0;  // presses without a step count from here: the start, then the last stepped press
 };
 
 Headless headless;
 
-void Deliver() {
-  while (headless.next < headless.script.events.size() && headless.script.events[headless.next].time <= headless.now)
-    PostKeyPress(headless.script.events[headless.next++].press);
+// A press with a step comes as soon as the program has reached it, without the clock moving.
+bool Due(const ScriptEvent& event) {
+  if (event.step >= 0) return CurrentInputPosition().step >= static_cast<std::uint64_t>(event.step);
+  return headless.origin + event.time <= headless.now;
+}
+
+// Posts every press that is due; `force` the next one even if it is not.
+void Deliver(bool force = false) {
+  const std::vector<ScriptEvent>& events = headless.script.events;
+  while (headless.next < events.size() && (force || Due(events[headless.next]))) {
+    force = false;
+    const ScriptEvent& event = events[headless.next++];
+    if (event.step >= 0) headless.origin = headless.now;
+    if (event.close) throw RunEnded{};
+    PostKeyPress(event.press);
+  }
 }
 
 }  // namespace
@@ -48,15 +64,24 @@ void PlatformStop() {}
 double PlatformNow() { return headless.now; }
 
 void PlatformPumpEvents(double waitUntil) {
+  bool force = false;
   if (waitUntil > headless.now) {
     const KeyScript& script = headless.script;
     bool underWay = waitUntil == headless.deadline && waitUntil != std::numeric_limits<double>::infinity();
     headless.deadline = waitUntil;
     if (headless.next < script.events.size()) {
-      headless.now = std::max(headless.now, std::min(waitUntil, script.events[headless.next].time));
-    } else if (headless.now < script.end) {
+      const ScriptEvent& event = script.events[headless.next];
+      if (event.step < 0) {
+        headless.now = std::max(headless.now, std::min(waitUntil, headless.origin + event.time));
+      } else if (!Due(event)) {
+        // A timed wait runs out before a later step's press; a wait for a press alone takes it now,
+        // since nothing else could end it.
+        if (std::isinf(waitUntil)) force = true;
+        else headless.now = waitUntil;
+      }
+    } else if (headless.now < headless.origin + script.end) {
       // A trailing wait: the clock runs on to the script's last moment.
-      headless.now = std::min(waitUntil, script.end);
+      headless.now = std::min(waitUntil, headless.origin + script.end);
     } else if (underWay) {
       // The wait that was under way when the script ran out still runs to its end.
       headless.now = waitUntil;
@@ -65,7 +90,7 @@ void PlatformPumpEvents(double waitUntil) {
       throw RunEnded{};
     }
   }
-  Deliver();
+  Deliver(force);
 }
 
 void PlatformPresent(const std::uint8_t* pixels, int width, int height) {

@@ -112,4 +112,71 @@ TEST(KeyScript, ScriptTokens) {
   EXPECT_EQ(script.events[3].press, Break());
 }
 
+struct StepCase {
+  const char* text;
+  const char* error;  // a part of the error, or nullptr when the text reads
+  std::vector<std::int64_t> steps;
+  std::vector<double> times;
+};
+
+// Recorded lines: at:STEP+SECONDS before a key, Close, comment lines; times without a step count from
+// the last press with one.
+TEST(KeyScript, StepTokens) {
+  // clang-format off
+  const StepCase cases[] = {
+      {"at:5+0.25 a\nat:5 Close", nullptr, {5, 5}, {0.25, 0}},
+      {"# a comment line\n  # another\nat:7+1 x", nullptr, {7}, {1}},
+      {"#\n# x", nullptr, {-1}, {0.5}},
+      {"x at:3+0.1 y z wait:1 w", nullptr, {-1, 3, -1, -1}, {0.5, 0.1, 0.5, 2}},
+      {"at:5", "no key after", {}, {}},
+      {"at:5 at:6 a", "at:6", {}, {}},
+      {"at:6 a at:5 b", "at:5", {}, {}},
+      {"at:x a", "at:x", {}, {}},
+      {"at:5+-1 a", "at:5+-1", {}, {}},
+      {"at:-5 a", "at:-5", {}, {}},
+      {"at:5 wait:1 a", "wait:1", {}, {}},
+      {"Closer", "Closer", {}, {}},
+  };
+  // clang-format on
+  for (const StepCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    KeyScript script;
+    std::string error;
+    bool ok = ParseKeyScript({c.text}, script, error);
+    if (c.error) {
+      EXPECT_FALSE(ok);
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+      continue;
+    }
+    ASSERT_TRUE(ok) << error;
+    std::vector<std::int64_t> steps;
+    std::vector<double> times;
+    for (const ScriptEvent& e : script.events) steps.push_back(e.step), times.push_back(e.time);
+    EXPECT_EQ(steps, c.steps);
+    EXPECT_EQ(times, c.times);
+  }
+  KeyScript script;
+  std::string error;
+  ASSERT_TRUE(ParseKeyScript({"at:9 Close"}, script, error));
+  EXPECT_TRUE(script.events[0].close);
+}
+
+// A recorded line reads back as the press at its step, its seconds to the millisecond.
+TEST(KeyScript, RecordedLinesReadBack) {
+  std::string text;
+  std::vector<KeyPress> presses = EveryPress();
+  for (std::size_t i = 0; i < presses.size(); ++i)
+    text += StepToken(100 + i / 3, 0.0015 * static_cast<double>(i)) + " " + KeyToken(presses[i]) + "\n";
+  KeyScript script;
+  std::string error;
+  ASSERT_TRUE(ParseKeyScript({text}, script, error)) << error;
+  ASSERT_EQ(script.events.size(), presses.size());
+  for (std::size_t i = 0; i < presses.size(); ++i) {
+    EXPECT_EQ(script.events[i].press, presses[i]) << Describe(presses[i]);
+    EXPECT_EQ(script.events[i].step, static_cast<std::int64_t>(100 + i / 3));
+    EXPECT_NEAR(script.events[i].time, 0.0015 * static_cast<double>(i), 0.0005 + 1e-9);
+  }
+  EXPECT_EQ(StepToken(12, 1.2345), "at:12+1.234");
+}
+
 }  // namespace
