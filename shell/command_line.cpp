@@ -44,6 +44,18 @@ const Flag kFlags[] = {
    [](GameOptions& o, const std::string&) { o.mute = true; return std::string(); }},
   {"--smooth", nullptr, "fill the screen at 4:3, blending (default: sharp whole multiples)",
    [](GameOptions& o, const std::string&) { o.smooth = true; return std::string(); }},
+  {"--record", "FILE", "write every key press of the session to FILE (replaced) as it is played",
+   [](GameOptions& o, const std::string& value) {
+     if (value.empty()) return std::string("--record needs a file name");
+     o.recordFile = value;
+     return std::string();
+   }},
+  {"--play", "FILE", "play the session recorded in FILE at its pace; the keyboard is not listened to",
+   [](GameOptions& o, const std::string& value) {
+     if (value.empty()) return std::string("--play needs a file name");
+     o.playFile = value;
+     return std::string();
+   }},
 };
 // clang-format on
 

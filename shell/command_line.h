@@ -10,7 +10,9 @@ struct GameOptions {
   int scale = 0;           // the window at scale x 640 x 480; 0: the largest that fits the desktop
   std::string dataFolder;  // empty: the default data folder
   bool mute = false;
-  bool smooth = false;  // fullscreen and large windows filled at 4:3, blended, instead of whole factors only
+  bool smooth = false;     // fullscreen and large windows filled at 4:3, blended, instead of whole factors only
+  std::string recordFile;  // write the session's presses here as they come
+  std::string playFile;    // play this recording back instead of listening to the keyboard
 };
 
 // The outcome of reading the arguments: run the game with `options`, or exit at once with `exitStatus`

@@ -1,13 +1,31 @@
 // The game's entry: the command line, then the run; exit status 0 however the run ends.
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "device/journal.h"
 
 #include "device/sdl/window.h"
 #include "scores/scores.h"
 #include "shell/command_line.h"
 #include "shell/shell.h"
 #include "shell/signals.h"
+
+namespace {
+
+// Reads a recording for --play; false, with the reason, when it cannot be read or has a bad token.
+bool LoadRecording(const std::string& path, KeyScript& script, std::string& error) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  if (file) text << file.rdbuf();
+  if (!file || file.bad()) return error = "cannot read the recording '" + path + "'", false;
+  if (!ParseKeyScript({text.str()}, script, error)) return error = "the recording '" + path + "': " + error, false;
+  return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   IgnoreFileSizeSignal();
@@ -23,7 +41,17 @@ int main(int argc, char** argv) {
   SetWindowStart(options.display == GameOptions::Fullscreen, options.scale);
   SetMuted(options.mute);
   SetSmoothScaling(options.smooth);
+  std::string error;
+  if (!options.playFile.empty()) {
+    KeyScript script;
+    if (!LoadRecording(options.playFile, script, error))
+      return std::fprintf(stderr, "vantorisk: %s\n", error.c_str()), 2;
+    StartPlayback(std::move(script));
+  }
+  if (!options.recordFile.empty() && !StartRecording(options.recordFile, error))
+    return std::fprintf(stderr, "vantorisk: %s\n", error.c_str()), 2;
   RunOutcome outcome = RunProgram();
+  StopRecording();
   // The farewell stays on the console, as it did once the program had ended.
   if (outcome.kind == RunOutcome::Farewell)
     for (const char* farewell : kFarewellLines) std::printf("%s\n", farewell);

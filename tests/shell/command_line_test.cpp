@@ -24,6 +24,12 @@ GameOptions With(GameOptions::Display display, int scale, std::string folder, bo
   return options;
 }
 
+GameOptions Journal(std::string record, std::string play) {
+  GameOptions options;
+  options.recordFile = std::move(record), options.playFile = std::move(play);
+  return options;
+}
+
 const GameOptions kPlain;
 
 GameOptions Smooth() {
@@ -62,6 +68,9 @@ const LineCase kLineCases[] = {
   {"FolderEmpty", {"--data-dir="}, false, 2, "", "--data-dir needs a folder", kPlain},
   {"ValueOnAPlainFlag", {"--mute=yes"}, false, 2, "", "--mute takes no value", kPlain},
   {"ValueOnHelp", {"--help=all"}, false, 2, "", "--help takes no value", kPlain},
+  {"RecordAndPlay", {"--record", "new.keys", "--play=old.keys"}, true, 0, "", "", Journal("new.keys", "old.keys")},
+  {"RecordMissing", {"--record"}, false, 2, "", "--record needs a value", kPlain},
+  {"PlayEmpty", {"--play="}, false, 2, "", "--play needs a file name", kPlain},
 };
 // clang-format on
 
@@ -92,6 +101,8 @@ TEST_P(CommandLineTest, RunsOrExitsAsAsked) {
     EXPECT_EQ(line.options.dataFolder, c.options.dataFolder);
     EXPECT_EQ(line.options.mute, c.options.mute);
     EXPECT_EQ(line.options.smooth, c.options.smooth);
+    EXPECT_EQ(line.options.recordFile, c.options.recordFile);
+    EXPECT_EQ(line.options.playFile, c.options.playFile);
   }
 }
 
@@ -101,8 +112,8 @@ INSTANTIATE_TEST_SUITE_P(Shell, CommandLineTest, testing::ValuesIn(kLineCases),
 // Every flag the parser knows is in the help, with its value's name.
 TEST(CommandLine, HelpListsEveryFlag) {
   std::string help = GameHelpText();
-  for (const char* flag :
-       {"--help", "--version", "--fullscreen", "--window", "--scale N", "--data-dir DIR", "--mute", "--smooth"})
+  for (const char* flag : {"--help", "--version", "--fullscreen", "--window", "--scale N", "--data-dir DIR", "--mute",
+                           "--smooth", "--record FILE", "--play FILE"})
     EXPECT_NE(help.find(flag), std::string::npos) << flag << " is missing from the help:\n" << help;
 }
 
