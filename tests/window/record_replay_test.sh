@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# A session played in the real window under Xvfb with --record, keys typed ahead in bursts included,
+# replayed by the headless runner: the same screens and the same score file bytes; then the same
+# recording played back in the window with --play while other keys are typed, to the same end.
+#
+# Usage: record_replay_test.sh PATH/TO/vantorisk PATH/TO/vantorisk-replay
+set -euo pipefail
+game=$(realpath "$1")
+replay=$(realpath "$2")
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "record/replay test: $*" >&2
+  [ -s "$work/stderr" ] && { echo "--- the game's stderr:" >&2; cat "$work/stderr" >&2; }
+  [ -s "$work/session.keys" ] && { echo "--- the recording:" >&2; cat "$work/session.keys" >&2; }
+  exit 1
+}
+for tool in Xvfb xdotool import compare; do
+  command -v "$tool" >/dev/null || fail "$tool is missing (install xvfb, xdotool, imagemagick)"
+done
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -1 "$work/display")"
+export SDL_AUDIODRIVER=dummy
+mkdir -p "$work/recorded" "$work/replayed" "$work/played"
+
+# Starts the game with these flags and waits for its window; sets game_pid and window.
+start_game() {
+  : >"$work/stderr"
+  "$game" "$@" >/dev/null 2>"$work/stderr" &
+  game_pid=$!
+  pids+=("$game_pid")
+  window=""
+  for _ in $(seq 100); do
+    window=$(xdotool search --onlyvisible --name '^VANTORISK II$' 2>/dev/null | head -1) && [ -n "$window" ] && break
+    kill -0 "$game_pid" 2>/dev/null || fail "the game ended before its window appeared"
+    sleep 0.1
+  done
+  [ -n "$window" ] || fail "no window titled VANTORISK II appeared"
+  xdotool mousemove --window "$window" 40 40
+  xdotool windowfocus "$window" 2>/dev/null || true
+}
+
+# Waits for the game to end with status 0 and with `2` (nothing when not given) on stderr.
+wait_for_exit() {
+  for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$game_pid" 2>/dev/null && fail "$1"
+  local status=0
+  wait "$game_pid" || status=$?
+  [ "$status" -eq 0 ] || fail "the game exited with status $status"
+  [ "$(cat "$work/stderr")" = "${2:-}" ] || fail "the game wrote to stderr"
+  return 0
+}
+
+# Waits up to `tries` tenths of a second until the window shows expected.png, scaled back to its size.
+expect_window() {
+  local name=$1 tries=$2 size
+  size=$(identify -format '%wx%h' "$work/expected.png")
+  for _ in $(seq "$tries"); do
+    import -window "$window" "$work/window.png" 2>/dev/null || true
+    if [ -s "$work/window.png" ] &&
+       convert "$work/window.png" -sample "$size!" "$work/actual.png" &&
+       [ "$(compare -metric AE "$work/expected.png" "$work/actual.png" null: 2>&1)" = "0" ]; then
+      return 0
+    fi
+    sleep 0.1
+  done
+  cp "$work/expected.png" "$PWD/record-$name-expected.png"
+  cp "$work/actual.png" "$PWD/record-$name-actual.png" 2>/dev/null || true
+  fail "$name: the window differs from the runner's replay (see $PWD/record-$name-{expected,actual}.png)"
+}
+
+# The runner's last screen after the recording as it stands.
+replay_recording() {
+  rm -rf "$work/replayed" && mkdir "$work/replayed"
+  "$replay" --data-dir "$work/replayed" --screenshot "$work/expected.png" --keys-file "$work/session.keys" \
+    >"$work/replay.out" || fail "the runner refused the recording: $(cat "$work/replay.out")"
+}
+
+keys() { xdotool key --delay "$1" "${@:2}"; }
+repeat() { local n=$1 key=$2; for _ in $(seq "$n"); do echo "$key"; done; }
+
+# Ctrl+Break while the title's walker paces: the break screen keeps the walker where the break was
+# noticed, and the replay must stop it at the same step (mode 7 compares sampled to 320 x 200).
+start_game --data-dir "$work/recorded" --record "$work/session.keys"
+sleep 1.3
+keys 0 ctrl+Pause
+sleep 0.5
+replay_recording
+grep -qx "ended: break" "$work/replay.out" || fail "the replay did not end with the break: $(cat "$work/replay.out")"
+expect_window title-break 50
+keys 0 x
+wait_for_exit "the game did not end after the break's key" "*Break*"
+rm -f "$work/recorded/scores.dat"
+
+# The session, planned with the runner (the boards are the same on every run): typed ahead on the
+# title, nine Downs and three Lefts onto a teleport, the rest of the path to the exit typed in one
+# burst during its message, five Lefts onto a bomb, Down for the next board, Escape, a name with a
+# letter beyond ASCII, the score list, the menu.
+start_game --data-dir "$work/recorded" --record "$work/session.keys"
+sleep 1
+keys 0 x 1 Down
+keys 100 $(repeat 8 Down) $(repeat 3 Left)
+sleep 0.7
+keys 0 $(repeat 7 Left) Up Up Left Left
+keys 100 $(repeat 5 Left)
+sleep 0.5
+keys 100 Down Escape Z o ediaeresis Return 2
+sleep 0.5
+keys 100 x
+replay_recording
+expect_window menu 100
+grep -q "^at:[0-9]*+[0-9.]* ë$" "$work/session.keys" || fail "the recording has no line for the ë typed"
+
+# The farewell: the window's last screen, then the run ends by itself.
+keys 0 4
+sleep 0.3
+replay_recording
+grep -qx "ended: farewell" "$work/replay.out" || fail "the replay did not end with the farewell: $(cat "$work/replay.out")"
+expect_window farewell 15
+wait_for_exit "the game did not end after the farewell"
+cmp "$work/replayed/scores.dat" "$work/recorded/scores.dat" || fail "the replay's score file differs"
+mkdir "$work/transcript"
+"$replay" --data-dir "$work/transcript" --transcript --keys-file "$work/session.keys" >"$work/transcript.txt"
+for text in "text 1,1: Teleport!!!" "text 14,70:  100 " "text 1,1: You lose one live!!!" "text 1,35: HIGHSCORES"; do
+  grep -qxF "$text" "$work/transcript.txt" || fail "the session never showed '$text'"
+done
+grep -q "Zo" "$work/recorded/scores.dat" || fail "the session saved no score"
+
+# Played back in the window at its pace: keys typed meanwhile change nothing.
+start_game --data-dir "$work/played" --play "$work/session.keys"
+sleep 0.3
+keys 50 4 Escape 2 4
+expect_window playback 300
+wait_for_exit "the playback did not end after the farewell"
+cmp "$work/replayed/scores.dat" "$work/played/scores.dat" || fail "the playback's score file differs"
+
+echo "record/replay test: the break on the title, then $(grep -c "^at:" "$work/session.keys") presses recorded; the runner's replay and the" \
+  "window's playback showed the same menu and farewell and left the same score file"
