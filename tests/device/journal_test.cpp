@@ -102,7 +102,7 @@ TEST_P(RecordedSession, PlaysBackAtItsPace) {
   ASSERT_TRUE(ParseKeyScript({ReadAll(recording)}, keys, error)) << error;
   std::size_t presses = keys.events.size();
   StartPlayback(std::move(keys));
-  Session played = RunIn(folder, "Esc 4 Ctrl+Break Enter Esc 4 wait:100000");
+  Session played = RunIn(folder, "Esc 4 Ctrl+Break Enter Esc 4 wait:3600");
   StopPlayback();
   ExpectSameRun(original, played);
   // Seconds are written to the millisecond.
