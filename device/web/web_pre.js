@@ -92,6 +92,7 @@ Module.vantorisk = (function () {
       v.audio.suspend();
     };
     v.oscillator = oscillator;
+    if (typeof window.vantoriskOnTone === 'function') window.vantoriskOnTone(oscillator, seconds);
   };
 
   v.canvas = function () {

@@ -142,3 +142,35 @@ export async function openPage(context, url, { beforeLoad } = {}) {
 export async function waitForFrames(page, count = 1, timeout = 10000) {
   await page.waitForFunction((count) => Module.vantorisk && Module.vantorisk.frames >= count, { timeout }, count);
 }
+
+// Compares two PNGs (base64) pixel for pixel in the page; returns { same, why }.
+export function comparePngs(page, aBase64, bBase64) {
+  return page.evaluate(async (a, b) => {
+    const pixels = async (b64) => {
+      const image = new Image();
+      image.src = 'data:image/png;base64,' + b64;
+      await image.decode();
+      const canvas = document.createElement('canvas');
+      canvas.width = image.width;
+      canvas.height = image.height;
+      canvas.getContext('2d').drawImage(image, 0, 0);
+      return canvas.getContext('2d').getImageData(0, 0, image.width, image.height);
+    };
+    const [x, y] = [await pixels(a), await pixels(b)];
+    if (x.width !== y.width || x.height !== y.height)
+      return { same: false, why: `${x.width} x ${x.height} against ${y.width} x ${y.height}` };
+    let differing = 0;
+    for (let i = 0; i < x.data.length; i += 4)
+      if (x.data[i] !== y.data[i] || x.data[i + 1] !== y.data[i + 1] || x.data[i + 2] !== y.data[i + 2]) ++differing;
+    return { same: differing === 0, why: `${differing} pixels differ` };
+  }, aBase64, bBase64);
+}
+
+// Makes the page believe its tab was hidden or shown again, as a switch of tabs does.
+export function setHidden(page, hidden) {
+  return page.evaluate((hidden) => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => hidden });
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (hidden ? 'hidden' : 'visible') });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+}

@@ -4,9 +4,11 @@
 //
 // Usage: node browser_test.mjs PAGE_FOLDER NODE_MODULES_FOLDER PATH/TO/vantorisk-replay
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import {
-  compareCanvas, launchBrowser, loadPuppeteer, openPage, replayScreen, servePage, sleep, typeTokens, waitForFrames,
+  compareCanvas, comparePngs, launchBrowser, loadPuppeteer, openPage, replayScreen, servePage, setHidden, sleep, typeTokens,
+  waitForFrames,
 } from './browser.mjs';
 
 const [pageFolder, modulesFolder, replay] = process.argv.slice(2);
@@ -163,6 +165,76 @@ const tests = {
         `${where} the picture is not centred: at ${placed.left}, ${placed.top} in ${placed.areaWidth} x ${placed.areaHeight}`);
       expect(placed.differing === 0, `${where} ${placed.differing} pixels differ from the runner's menu blown up ${factor} x`);
     }
+    await context.close();
+  },
+
+  // The bomb's beep: an 800 Hz square wave for a quarter second through Web Audio, which the
+  // first key started (browsers allow sound only after one); the title's walk is silent.
+  async bombBeepsThroughWebAudio(browser, url) {
+    const context = await browser.createBrowserContext();
+    const page = await openPage(context, url);
+    await page.evaluate(() => {
+      window.vantoriskTones = [];
+      window.vantoriskOnTone = (oscillator, seconds) =>
+        window.vantoriskTones.push({ type: oscillator.type, frequency: oscillator.frequency.value, seconds });
+    });
+    await waitForFrames(page, 10);
+    expect(await page.evaluate(() => Module.vantorisk.audio === null), 'sound was set up before any key');
+    const bomb = 'x 5 1 Left Down Left';
+    await typeTokens(page, bomb);
+    await expectScreen(page, 'bomb-beep', replayScreen(replay, bomb));
+    const tones = await page.evaluate(() => window.vantoriskTones);
+    expect(JSON.stringify(tones) === JSON.stringify([{ type: 'square', frequency: 800, seconds: 0.25 }]),
+      `the tones were ${JSON.stringify(tones)}, not the one beep of 800 Hz for 0.25 s`);
+    await context.close();
+  },
+
+  // PrintScreen and F12 download the screen as it is, and the game never sees them: the menu stays.
+  async screenshotKeysDownloadTheScreen(browser, url) {
+    const context = await browser.createBrowserContext();
+    const page = await openPage(context, url);
+    const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'vantorisk-downloads-'));
+    const session = await browser.target().createCDPSession();
+    await session.send('Browser.setDownloadBehavior',
+      { behavior: 'allow', downloadPath: downloads, browserContextId: context.id });
+    await waitForFrames(page);
+    await typeTokens(page, 'x');
+    const menu = replayScreen(replay, 'x');
+    await expectScreen(page, 'menu-before-shots', menu);
+    for (const [key, file] of [['F12', 'screenshot-0001.png'], ['PrintScreen', 'screenshot-0002.png']]) {
+      await page.keyboard.press(key);
+      const where = path.join(downloads, file);
+      const deadline = Date.now() + 5000;
+      while (!fs.existsSync(where) && Date.now() < deadline) await sleep(100);
+      expect(fs.existsSync(where), `${key} downloaded no ${file} (the folder holds ${JSON.stringify(fs.readdirSync(downloads))})`);
+      await sleep(200);  // the download is renamed into place once it is whole
+      const shot = await comparePngs(page, fs.readFileSync(where).toString('base64'), menu.png);
+      expect(shot.same, `${key}'s ${file} is not the menu the runner shows: ${shot.why}`);
+      await expectScreen(page, `menu-after-${key}`, menu, { timeout: 0 });
+    }
+    fs.rmSync(downloads, { recursive: true, force: true });
+    await context.close();
+  },
+
+  // While the tab is hidden the game's clock stands still: the title's walker stops where it is and
+  // walks on from there when the tab is shown again.
+  async hiddenTabKeepsItsPlace(browser, url) {
+    const context = await browser.createBrowserContext();
+    const page = await openPage(context, url);
+    await waitForFrames(page, 20);
+    await setHidden(page, true);
+    await sleep(100);
+    const [framesHidden, clockHidden] = await page.evaluate(() => [Module.vantorisk.frames, Module.vantorisk.now()]);
+    await sleep(1500);
+    const [framesLater, clockLater] = await page.evaluate(() => [Module.vantorisk.frames, Module.vantorisk.now()]);
+    expect(framesLater === framesHidden, `the title drew ${framesLater - framesHidden} frames in a hidden tab`);
+    expect(clockLater - clockHidden < 50, `the game's clock ran ${Math.round(clockLater - clockHidden)} ms in a hidden tab`);
+    await setHidden(page, false);
+    await sleep(1000);
+    const framesShown = await page.evaluate(() => Module.vantorisk.frames);
+    // 26.5 steps a second: about 26 in the second after, neither stopped nor racing to catch up.
+    expect(framesShown - framesLater >= 20 && framesShown - framesLater <= 32,
+      `the title drew ${framesShown - framesLater} frames in the second after the tab came back, not about 26`);
     await context.close();
   },
 
