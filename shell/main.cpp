@@ -1,7 +1,7 @@
 // The game's entry: the command line, then the run; exit status 0 however the run ends.
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,11 +17,17 @@ namespace {
 
 // Reads a recording for --play; false, with the reason, when it cannot be read or has a bad token.
 bool LoadRecording(const std::string& path, KeyScript& script, std::string& error) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  if (file) text << file.rdbuf();
-  if (!file || file.bad()) return error = "cannot read the recording '" + path + "'", false;
-  if (!ParseKeyScript({text.str()}, script, error)) return error = "the recording '" + path + "': " + error, false;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return error = "cannot read the recording '" + path + "': " + std::strerror(errno), false;
+  std::string text;
+  char part[65536];
+  std::size_t got;
+  while ((got = std::fread(part, 1, sizeof part, file)) > 0) text.append(part, got);
+  bool failed = std::ferror(file);
+  int reason = errno;
+  std::fclose(file);
+  if (failed) return error = "cannot read the recording '" + path + "': " + std::strerror(reason), false;
+  if (!ParseKeyScript({text}, script, error)) return error = "the recording '" + path + "': " + error, false;
   return true;
 }
 

@@ -16,7 +16,17 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() {
-  echo "record/replay test: $*" >&2
+  # A recording that cannot be read, or holds a bad line, or cannot be written: a message naming it,
+# exit status 2, no window.
+printf 'at:5 x\nat:7 Bogus\n' >"$work/bad.keys"
+for flags in "--play $work/missing.keys" "--play $work/bad.keys" "--record $work/no/such/folder.keys"; do
+  status=0
+  timeout 10 "$game" $flags >/dev/null 2>"$work/stderr" || status=$?
+  [ "$status" -eq 2 ] || fail "'$flags' exited with status $status, not 2"
+  grep -q "recording '$work/.*keys'" "$work/stderr" || fail "'$flags' did not name the recording: $(cat "$work/stderr")"
+done
+
+echo "record/replay test: $*" >&2
   [ -s "$work/stderr" ] && { echo "--- the game's stderr:" >&2; cat "$work/stderr" >&2; }
   [ -s "$work/session.keys" ] && { echo "--- the recording:" >&2; cat "$work/session.keys" >&2; }
   exit 1
@@ -143,6 +153,16 @@ keys 50 4 Escape 2 4
 expect_window playback 300
 wait_for_exit "the playback did not end after the farewell"
 cmp "$work/replayed/scores.dat" "$work/played/scores.dat" || fail "the playback's score file differs"
+
+# A recording that cannot be read, or holds a bad line, or cannot be written: a message naming it,
+# exit status 2, no window.
+printf 'at:5 x\nat:7 Bogus\n' >"$work/bad.keys"
+for flags in "--play $work/missing.keys" "--play $work/bad.keys" "--record $work/no/such/folder.keys"; do
+  status=0
+  timeout 10 "$game" $flags >/dev/null 2>"$work/stderr" || status=$?
+  [ "$status" -eq 2 ] || fail "'$flags' exited with status $status, not 2"
+  grep -q "recording '$work/.*keys'" "$work/stderr" || fail "'$flags' did not name the recording: $(cat "$work/stderr")"
+done
 
 echo "record/replay test: the break on the title, then $(grep -c "^at:" "$work/session.keys") presses recorded; the runner's replay and the" \
   "window's playback showed the same menu and farewell and left the same score file"
