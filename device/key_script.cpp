@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "device/codepage.h"
+#include "device/key_table.h"
 
 namespace {
 
@@ -163,6 +164,22 @@ bool ParseKeyToken(std::string_view token, KeyPress& press) {
   if (token.size() == 6 && StartsWith(token, "Ctrl+") && std::isalpha(static_cast<unsigned char>(token[5]))) {
     press.length = 1;
     press.bytes[0] = static_cast<std::uint8_t>(std::toupper(static_cast<unsigned char>(token[5])) - 'A' + 1);
+    return true;
+  }
+  // Shift+, Ctrl+ and Alt+ before a key name: the code a PC gives that key with them held.
+  unsigned held = 0;
+  std::string_view rest = token;
+  for (;;) {
+    if (StartsWith(rest, "Shift+")) held |= kPcShift, rest.remove_prefix(6);
+    else if (StartsWith(rest, "Ctrl+")) held |= kPcCtrl, rest.remove_prefix(5);
+    else if (StartsWith(rest, "Alt+")) held |= kPcAlt, rest.remove_prefix(4);
+    else break;
+  }
+  PcKey key;
+  if (held && !rest.empty() && FindPcKey(std::string(rest).c_str(), key)) {
+    PcKeyResult result = LookUpPcKey(key, held);
+    if (result.kind == PcKeyResult::Text) return false;  // Shift with a character key: the character is its token
+    press = result.press;                                // no code on a PC: a press without a key
     return true;
   }
   if (StartsWith(token, "Code:")) return ParseCode(token.substr(5), press);

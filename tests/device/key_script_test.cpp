@@ -66,6 +66,40 @@ INSTANTIATE_TEST_SUITE_P(Presses, KeyTokenNames, testing::Values(
     NamedCase{Modifier(), "Shift"},     NamedCase{Break(), "Ctrl+Break"}));
 // clang-format on
 
+// Modifiers with a key name give what the PC's key table gives; a shifted character key has the
+// character itself as its token, so that spelling is refused.
+TEST(KeyScript, ModifiersWithKeyNames) {
+  struct Case {
+    const char* token;
+    bool ok;
+    KeyPress press;
+  } cases[] = {
+      {"Alt+3", true, Extended(122)},
+      {"alt+a", true, Extended(30)},
+      {"Ctrl+Left", true, Extended(115)},
+      {"Shift+F1", true, Extended(84)},
+      {"Ctrl+F12", true, Extended(138)},
+      {"Ctrl+Up", true, Extended(141)},
+      {"Ctrl+Enter", true, Char(10)},
+      {"Ctrl+Backspace", true, Char(127)},
+      {"Ctrl+Tab", true, Extended(148)},
+      {"Ctrl+Alt+Left", true, Extended(155)},
+      {"Ctrl+3", true, Modifier()},
+      {"Shift+Left", true, Extended(75)},
+      {"Shift+a", false, {}},
+      {"Alt+", false, {}},
+      {"Alt+Nothing", false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.token);
+    KeyPress press;
+    ASSERT_EQ(ParseKeyToken(c.token, press), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(press, c.press);
+    }
+  }
+}
+
 struct TokenCase {
   const char* text;
   bool ok;

@@ -165,11 +165,12 @@ TEST(Menu, FirstMenuFigures) {
 
 TEST(Menu, OtherKeysRebuildItWithNewStars) {
   Replay first = RunReplay("x");
-  for (const char* key : {"a", "Enter", "Esc", "Up", "Left", "F1", "Ctrl+A"}) {
+  for (const char* key : {"a", "Enter", "Esc", "Up", "Left", "F1", "Ctrl+A", "Alt+1", "Alt+3", "Alt+4", "Ctrl+Left"}) {
     SCOPED_TRACE(key);
     Replay r = RunReplay(std::string("x ") + key);
     EXPECT_EQ(r.outcome.kind, RunOutcome::Ended);
     EXPECT_EQ(Count(r, "text 12,37: MENU"), 2);
+    EXPECT_FALSE(r.Shows("text 1,30: Completed")) << "the key cleared the scores";
     EXPECT_NE(r.screen, first.screen);
     // The second field is the generator's next thousand points.
     ResetInput();

@@ -15,10 +15,12 @@ steps=(
   "5"            # not a menu key: the menu is rebuilt with new stars
   "1"            # a game: the first board's first turn
   "Left"         # a few moves
+  "Ctrl+Left"    # 0,115, not an arrow: the walker stays where it is
   "Down"
   "Left"
   "Esc"          # the game ends: the name prompt
   "A n n Enter"  # the name, saved; back at the menu
+  "Alt+3"        # Alt with a digit is 0,122, not "3": the menu is rebuilt and Ann's record stays
   "2"            # the score list with Ann's record
   "x"            # the key that ends the list
 )
@@ -87,6 +89,7 @@ keysym() {
     Up | Down | Left | Right | Home | End | Tab) echo "$1" ;;
     PgUp) echo Prior ;; PgDn) echo Next ;; Ins) echo Insert ;; Del) echo Delete ;;
     Ctrl+?) echo "ctrl+$(echo "${1#Ctrl+}" | tr 'A-Z' 'a-z')" ;;
+    Ctrl+* | Alt+* | Shift+*) echo "$(echo "${1%%+*}" | tr 'A-Z' 'a-z')+$(keysym "${1#*+}")" ;;
     [A-Za-z0-9]) echo "$1" ;;
     *) fail "no X key for token '$1': add it to keysym()" ;;
   esac
