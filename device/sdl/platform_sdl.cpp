@@ -1,5 +1,6 @@
 // The window platform on SDL2: a 4:3 window, the keyboard, a monotonic clock and a square-wave speaker.
 #include <SDL.h>
+#include <dlfcn.h>
 #include <stdlib.h>
 #include <time.h>
 
@@ -210,9 +211,23 @@ void Drain() {
   if (sdl.ended) throw RunEnded{};
 }
 
+// ALSA reports a missing sound card on stderr, eight lines of it, before SDL hears of the failure.
+// The game plays on silently without sound, so those lines are only noise: give ALSA a handler
+// that drops them (SDL loads the same library, so the handler holds for SDL's use of it too).
+void DropAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceAlsa() {
+  void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+  if (!alsa) return;  // no ALSA, nothing to say
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  auto setHandler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+  if (setHandler) setHandler(DropAlsaMessage);
+}
+
 void OpenAudio() {
   if (sdl.audioTried) return;
   sdl.audioTried = true;
+  SilenceAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no sound: the game plays on silently
   SDL_AudioSpec want{}, have{};
   want.freq = 48000;
@@ -237,6 +252,24 @@ void Sound(int frequency, double seconds) {
   sdl.audioUntil = PlatformNow() + seconds + 0.25;
 }
 
+// Without a Wayland display SDL still asks the Wayland library, which complains on stderr about
+// XDG_RUNTIME_DIR when that is unset too: then only the X and console drivers are tried, one by one.
+// The player's own SDL_VIDEODRIVER still wins.
+bool StartVideo() {
+  if (SDL_getenv("SDL_VIDEODRIVER") || SDL_getenv("WAYLAND_DISPLAY")) return SDL_Init(SDL_INIT_VIDEO) == 0;
+  std::string firstError;
+  for (const char* driver : {"x11", "kmsdrm"}) {
+    setenv("SDL_VIDEODRIVER", driver, 1);
+    bool started = SDL_Init(SDL_INIT_VIDEO) == 0;
+    unsetenv("SDL_VIDEODRIVER");
+    if (started) return true;
+    if (firstError.empty()) firstError = SDL_GetError();
+  }
+  if (SDL_getenv("DISPLAY")) SDL_SetError("%s", firstError.c_str());
+  else SDL_SetError("no desktop to show it on (DISPLAY and WAYLAND_DISPLAY are unset)");
+  return false;
+}
+
 }  // namespace
 
 void SetScreenshotFolder(std::string folder) { sdl.screenshotFolder = std::move(folder); }
@@ -259,7 +292,7 @@ void PlatformStart() {
     PlatformStop();
     Fail("Device unavailable");
   };
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) unavailable("no display");
+  if (!StartVideo()) unavailable("no display");
   // Without a display SDL falls back to drawing nowhere; only a player who asks for that gets it.
   std::string driver = SDL_GetCurrentVideoDriver();
   if ((driver == "offscreen" || driver == "dummy") && !SDL_getenv("SDL_VIDEODRIVER")) {
