@@ -3,9 +3,9 @@
 
 #include <new>
 
+#include "device/device.h"
 #include "device/failure.h"
 #include "device/input.h"
-#include "device/platform.h"
 #include "device/screen.h"
 #include "game/game.h"
 #include "scores/scores.h"
@@ -102,7 +102,7 @@ RunOutcome RunProgram() {
   titleX = titleY = 0;
   menuChoice = KeyCode{};
   try {
-    PlatformStart();
+    StartDevice();
   } catch (const RunFailure& failure) {
     // The device layer could not start: its message alone on a line, no report and no prompt.
     outcome = {RunOutcome::Failure, failure.message, failure.message, true};
@@ -141,7 +141,6 @@ RunOutcome RunProgram() {
   } catch (const RunEnded&) {
     outcome = {RunOutcome::Ended, "", ""};
   }
-  StopTone();
-  PlatformStop();
+  StopDevice();
   return outcome;
 }

@@ -22,8 +22,9 @@ bool Is(const Png& png, int x, int y, int colour) {
 }  // namespace
 
 TEST(DealFlash, RunnerFramesShowTheFirstBoardOnce) {
-  std::string folder = MakeTempFolder();
-  std::string command = std::string(VANTORISK_REPLAY) + " --frames " + folder + " x 1 > /dev/null";
+  std::string folder = MakeTempFolder(), data = MakeTempFolder();
+  std::string command =
+      std::string(VANTORISK_REPLAY) + " --data-dir " + data + " --frames " + folder + " x 1 > /dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::vector<std::string> paths;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) paths.push_back(entry.path().string());
@@ -44,5 +45,4 @@ TEST(DealFlash, RunnerFramesShowTheFirstBoardOnce) {
   }
   ASSERT_EQ(showing.size(), 1u);
   EXPECT_EQ(showing[0], paths.size() - 2) << "the frame just before the first turn's";
-  std::filesystem::remove_all(folder);
 }

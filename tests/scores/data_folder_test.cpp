@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "scores/scores.h"
+#include "tests/support/other_user.h"
 #include "tests/support/replay.h"
 
 namespace {
@@ -58,6 +59,7 @@ INSTANTIATE_TEST_SUITE_P(Scores, FolderFixture, testing::ValuesIn(kFolderCases),
 // Without HOME the home folder comes from the user database. Run as nobody, whose home does not
 // exist, so nothing is made on this machine.
 TEST(DataFolder, HomeFromTheUserDatabaseWithoutHome) {
+  if (std::string why = WhyNotAsNobody(); !why.empty()) GTEST_SKIP() << why;
   int channel[2];
   ASSERT_EQ(pipe(channel), 0);
   pid_t child = fork();

@@ -16,6 +16,7 @@
 
 #include "scores/scores.h"
 #include "tests/scores/score_files.h"
+#include "tests/support/other_user.h"
 
 namespace {
 
@@ -266,6 +267,8 @@ TEST_P(FaultFixture, EndsWithTheMessageAndKeepsTheFile) {
     case Setup::TooManyOpenFiles: WriteBytes(file, kOld); break;
   }
   if (testing::Test::IsSkipped()) return;
+  if (AsNobody(c.setup))
+    if (std::string why = WhyNotAsNobody(root); !why.empty()) GTEST_SKIP() << why;
 
   std::string message;
   if (AsNobody(c.setup)) {
@@ -304,6 +307,7 @@ INSTANTIATE_TEST_SUITE_P(Scores, FaultFixture, testing::ValuesIn(kFaultCases),
 // The whole runner, started as nobody: a read-only file stops it before the title.
 TEST(ScoreFileFailure, RunnerStopsAtStartUpOnAReadOnlyFile) {
   std::string folder = MakeTempFolder();
+  if (std::string why = WhyNotAsNobody(folder); !why.empty()) GTEST_SKIP() << why;
   chmod(folder.c_str(), 0755);
   WriteBytes(folder + "/scores.dat", kOld);
   chmod((folder + "/scores.dat").c_str(), 0444);

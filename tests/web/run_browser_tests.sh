@@ -29,4 +29,8 @@ if ! cmp -s "$work/node/package-lock.json" "$work/node/node_modules/.package-loc
     fail "npm ci failed: $(tail -20 "$work/npm.log")"
   cp "$work/node/package-lock.json" "$work/node/node_modules/.package-lock.json.installed"
 fi
-exec node "$source_dir/tests/web/browser_test.mjs" "$work/page" "$work/node/node_modules" "$replay"
+# The runner's data folders go into a temporary folder of this run's own, removed again.
+TMPDIR=$(mktemp -d)
+export TMPDIR
+trap 'rm -rf "$TMPDIR"' EXIT
+node "$source_dir/tests/web/browser_test.mjs" "$work/page" "$work/node/node_modules" "$replay"
