@@ -175,7 +175,7 @@ int PickRandom(int range) { return static_cast<int>(std::floor(static_cast<doubl
 
 void ServeEvents() {
   PresentIfChanged();
-  PlatformPumpEvents(kNow);
+  Pump(kNow);
 }
 
 void DiscardKeys() {

@@ -106,8 +106,9 @@ TEST_P(RecordedSession, PlaysBackAtItsPace) {
   StopPlayback();
   ExpectSameRun(original, played);
   // Seconds are written to the millisecond.
-  if (original.replay.outcome.kind != RunOutcome::Ended)
+  if (original.replay.outcome.kind != RunOutcome::Ended) {
     EXPECT_NEAR(played.end, original.end, 0.001 * static_cast<double>(presses));
+  }
 }
 
 // clang-format off
