@@ -90,7 +90,9 @@ TEST_P(RecordedSession, ReplaysExactlyByItsSteps) {
   ExpectSameRun(original, RunIn(folder, text));
   // Ended by the script running out, the recording ends with the window closing at that step.
   bool closed = text.size() >= 7 && text.compare(text.size() - 7, 7, " Close\n") == 0;
-  if (original.replay.outcome.kind == RunOutcome::Ended) EXPECT_TRUE(closed);
+  if (original.replay.outcome.kind == RunOutcome::Ended) {
+    EXPECT_TRUE(closed);
+  }
 }
 
 // The same recording played back at its pace in place of the keyboard: the keys the platform gives
