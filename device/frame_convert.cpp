@@ -82,7 +82,14 @@ void ConvertRow(const std::uint8_t* row, int width, std::uint32_t* out) {
 struct AxisMap {
   int size = -1, outSize = -1;             // what the map was made for
   std::vector<int> first, second, weight;  // weight of `second` in 1/256; `second` is `first` or the next
-  std::vector<int> blended;                // the output pixels whose weight is not 0
+  struct Between {
+    int at, source, weight;  // output pixel `at` blends pixels `source` and `source + 1`
+  };
+  std::vector<Between> blended;  // the output pixels whose weight is not 0, left to right
+  struct Run {
+    int start, length, source;  // output pixels start .. start + length - 1 all show pixel `source`
+  };
+  std::vector<Run> runs;  // the unblended pixels, left to right
 };
 
 // Builds the map, or keeps it when it was made for these sizes already.
@@ -101,9 +108,17 @@ void MapAxis(int size, int outSize, AxisMap& map) {
     if (first == second) weight = 0;
     map.first[i] = first, map.second[i] = weight ? second : first, map.weight[i] = weight;
   }
-  map.blended.clear();
-  for (int i = 0; i < outSize; ++i)
-    if (map.weight[i]) map.blended.push_back(i);
+  map.blended.clear(), map.runs.clear();
+  for (int i = 0; i < outSize; ++i) {
+    if (map.weight[i]) {
+      map.blended.push_back({i, map.first[i], map.weight[i]});
+    } else if (!map.runs.empty() && map.runs.back().source == map.first[i] &&
+               map.runs.back().start + map.runs.back().length == i) {
+      ++map.runs.back().length;
+    } else {
+      map.runs.push_back({i, 1, map.first[i]});
+    }
+  }
 }
 
 std::uint32_t Blend(std::uint32_t a, std::uint32_t b, int weight) {
@@ -140,19 +155,45 @@ void BlendVector(const std::uint32_t* a, const std::uint32_t* b, int weight, int
 }
 #endif
 
-void WidenRow(const std::uint32_t* __restrict source, int width, const AxisMap& columns, int outWidth,
-              std::uint32_t* __restrict out) {
-  if (columns.blended.empty() && outWidth % width == 0) {
-    // A whole factor: each pixel written `factor` times in a row.
-    int factor = outWidth / width;
-    for (int x = 0; x < width; ++x, out += factor)
-      for (int k = 0; k < factor; ++k) out[k] = source[x];
-    return;
+// Room past the end of a widened row: a run's last store may reach three pixels beyond it.
+constexpr int kWidenSlack = 3;
+
+void WidenRow(const std::uint32_t* __restrict source, const AxisMap& columns, std::uint32_t* __restrict out) {
+  // Runs left to right, four pixels a store; a store that overshoots its run is overwritten by the
+  // runs after it, and the blended pixels come last.
+  for (const AxisMap::Run& run : columns.runs) {
+    std::uint32_t* to = out + run.start;
+#if defined(__SSE2__)
+    const __m128i pixel = _mm_set1_epi32(static_cast<int>(source[run.source]));
+    for (int k = 0; k < run.length; k += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), pixel);
+#else
+    for (int k = 0; k < run.length; ++k) to[k] = source[run.source];
+#endif
   }
-  // Every pixel from its first source, then the few that lie between two blended over it.
-  const int *first = columns.first.data(), *second = columns.second.data(), *weight = columns.weight.data();
-  for (int x = 0; x < outWidth; ++x) out[x] = source[first[x]];
-  for (int x : columns.blended) out[x] = Blend(source[first[x]], source[second[x]], weight[x]);
+  std::size_t i = 0, count = columns.blended.size();
+  const AxisMap::Between* between = columns.blended.data();
+#if defined(__SSE2__)
+  // Two pixels a round, as in BlendVector, each with its own weight.
+  const __m128i zero = _mm_setzero_si128(), alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128i whole = _mm_set1_epi16(256);
+  for (; i + 2 <= count; i += 2) {
+    const AxisMap::Between &p = between[i], &q = between[i + 1];
+    __m128i from = _mm_unpacklo_epi8(
+        _mm_set_epi32(0, 0, static_cast<int>(source[q.source]), static_cast<int>(source[p.source])), zero);
+    __m128i to = _mm_unpacklo_epi8(
+        _mm_set_epi32(0, 0, static_cast<int>(source[q.source + 1]), static_cast<int>(source[p.source + 1])), zero);
+    auto w = static_cast<short>(p.weight), v = static_cast<short>(q.weight);
+    __m128i take = _mm_set_epi16(v, v, v, v, w, w, w, w), keep = _mm_sub_epi16(whole, take);
+    __m128i sum = _mm_add_epi16(_mm_mullo_epi16(from, keep), _mm_mullo_epi16(to, take));
+    __m128i both = _mm_or_si128(_mm_packus_epi16(_mm_srli_epi16(sum, 8), zero), alpha);
+    out[p.at] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(both));
+    out[q.at] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(both, 4)));
+  }
+#endif
+  for (; i < count; ++i) {
+    const AxisMap::Between& p = between[i];
+    out[p.at] = Blend(source[p.source], source[p.source + 1], p.weight);
+  }
 }
 
 }  // namespace
@@ -174,7 +215,7 @@ OutputRows ScaleRows(const std::uint8_t* pixels, int width, int height, int from
   MapAxis(width, outWidth, columns);
   MapAxis(height, outHeight, rows);
   source.resize(width);
-  wide[0].resize(outWidth), wide[1].resize(outWidth);
+  wide[0].resize(outWidth + kWidenSlack), wide[1].resize(outWidth + kWidenSlack);
   // One source row widened to the output, kept for the next output rows that need it. A blend
   // takes two neighbouring rows, so even and odd rows keep a slot each and never push out the other.
   int wideRow[2] = {-1, -1};
@@ -186,7 +227,7 @@ OutputRows ScaleRows(const std::uint8_t* pixels, int width, int height, int from
       ConvertRow(pixels + static_cast<std::size_t>(row) * width, width, line);
     } else {
       ConvertRow(pixels + static_cast<std::size_t>(row) * width, width, source.data());
-      WidenRow(source.data(), width, columns, outWidth, line);
+      WidenRow(source.data(), columns, line);
     }
     wideRow[slot] = row;
     return line;
