@@ -34,7 +34,7 @@ maximum() { sort -g | tail -1; }
 : >"$work/title-game" >"$work/title-x" >"$work/board" >"$work/arrow" >"$work/idle" >"$work/memory"
 
 session() {
-  /usr/bin/time -v -o "$work/time" "$build/vantorisk" "${flags[@]}" 2>/dev/null &
+  /usr/bin/time -v -o "$work/time" "$build/vantorisk" "${flags[@]}" >/dev/null 2>&1 &
   local timed=$! window="" game
   for _ in $(seq 100); do
     window=$(xdotool search --onlyvisible --name '^VANTORISK II$' 2>/dev/null | head -1) && [ -n "$window" ] && break
