@@ -189,6 +189,30 @@ const tests = {
     await context.close();
   },
 
+  // A name typed with characters beyond ASCII is saved in code page 437 and listed as the runner
+  // lists the same bytes; Ctrl+Pause at the name prompt is Ctrl+Break.
+  async typedTextIsCodePage437AndCtrlPauseBreaks(browser, url) {
+    const press = (page, code, key, ctrlKey = false) => page.evaluate((code, key, ctrlKey) => {
+      window.dispatchEvent(new KeyboardEvent('keydown', { code, key, ctrlKey, bubbles: true }));
+    }, code, key, ctrlKey);
+    const context = await browser.createBrowserContext();
+    const page = await openPage(context, url);
+    await waitForFrames(page);
+    await typeTokens(page, 'x 1 Esc');
+    await expectScreen(page, 'name-prompt-cp437', replayScreen(replay, 'x 1 Esc'));
+    // The keys a German or French layout gives: é (130), ü (129), ß (225).
+    for (const [code, key] of [['Digit2', '\u00e9'], ['BracketLeft', '\u00fc'], ['Minus', '\u00df']]) {
+      await press(page, code, key);
+      await sleep(50);
+    }
+    await typeTokens(page, 'Enter 2');
+    await expectScreen(page, 'list-cp437', replayScreen(replay, 'x 1 Esc Code:130 Code:129 Code:225 Enter 2'));
+    await typeTokens(page, 'x 1 Esc');
+    await press(page, 'Pause', 'Cancel', true);
+    await expectScreen(page, 'break', replayScreen(replay, 'x 1 Esc Code:130 Code:129 Code:225 Enter 2 x 1 Esc Ctrl+Break'));
+    await context.close();
+  },
+
   // PrintScreen and F12 download the screen as it is, and the game never sees them: the menu stays.
   async screenshotKeysDownloadTheScreen(browser, url) {
     const context = await browser.createBrowserContext();
