@@ -38,6 +38,40 @@ constexpr SdlEntry kSdlKeys[] = {
 };
 // clang-format on
 
+// The keys of the main block by their place, for layouts whose keys type other characters.
+// clang-format off
+constexpr struct {
+  SDL_Scancode sdl;
+  PcKey key;
+} kPlaces[] = {
+    {SDL_SCANCODE_1, PcKey::Digit1}, {SDL_SCANCODE_2, PcKey::Digit2}, {SDL_SCANCODE_3, PcKey::Digit3},
+    {SDL_SCANCODE_4, PcKey::Digit4}, {SDL_SCANCODE_5, PcKey::Digit5}, {SDL_SCANCODE_6, PcKey::Digit6},
+    {SDL_SCANCODE_7, PcKey::Digit7}, {SDL_SCANCODE_8, PcKey::Digit8}, {SDL_SCANCODE_9, PcKey::Digit9},
+    {SDL_SCANCODE_0, PcKey::Digit0}, {SDL_SCANCODE_MINUS, PcKey::Minus}, {SDL_SCANCODE_EQUALS, PcKey::Equals},
+    {SDL_SCANCODE_Q, PcKey::Q}, {SDL_SCANCODE_W, PcKey::W}, {SDL_SCANCODE_E, PcKey::E}, {SDL_SCANCODE_R, PcKey::R},
+    {SDL_SCANCODE_T, PcKey::T}, {SDL_SCANCODE_Y, PcKey::Y}, {SDL_SCANCODE_U, PcKey::U}, {SDL_SCANCODE_I, PcKey::I},
+    {SDL_SCANCODE_O, PcKey::O}, {SDL_SCANCODE_P, PcKey::P}, {SDL_SCANCODE_LEFTBRACKET, PcKey::LeftBracket},
+    {SDL_SCANCODE_RIGHTBRACKET, PcKey::RightBracket}, {SDL_SCANCODE_A, PcKey::A}, {SDL_SCANCODE_S, PcKey::S},
+    {SDL_SCANCODE_D, PcKey::D}, {SDL_SCANCODE_F, PcKey::F}, {SDL_SCANCODE_G, PcKey::G}, {SDL_SCANCODE_H, PcKey::H},
+    {SDL_SCANCODE_J, PcKey::J}, {SDL_SCANCODE_K, PcKey::K}, {SDL_SCANCODE_L, PcKey::L},
+    {SDL_SCANCODE_SEMICOLON, PcKey::Semicolon}, {SDL_SCANCODE_APOSTROPHE, PcKey::Quote},
+    {SDL_SCANCODE_GRAVE, PcKey::Backquote}, {SDL_SCANCODE_BACKSLASH, PcKey::Backslash}, {SDL_SCANCODE_Z, PcKey::Z},
+    {SDL_SCANCODE_X, PcKey::X}, {SDL_SCANCODE_C, PcKey::C}, {SDL_SCANCODE_V, PcKey::V}, {SDL_SCANCODE_B, PcKey::B},
+    {SDL_SCANCODE_N, PcKey::N}, {SDL_SCANCODE_M, PcKey::M}, {SDL_SCANCODE_COMMA, PcKey::Comma},
+    {SDL_SCANCODE_PERIOD, PcKey::Period}, {SDL_SCANCODE_SLASH, PcKey::Slash},
+};
+// clang-format on
+
+bool AtPlace(SDL_Scancode sdl, PcKey& key) {
+  for (const auto& entry : kPlaces) {
+    if (entry.sdl == sdl) {
+      key = entry.key;
+      return true;
+    }
+  }
+  return false;
+}
+
 bool ToPcKey(SDL_Keycode sdl, PcKey& key) {
   if (sdl >= SDLK_a && sdl <= SDLK_z) {
     // Letters by what the layout prints on the key, as the PC's own keyboard driver had them.
@@ -83,14 +117,18 @@ bool GivesText(SDL_Keycode key) {
 
 }  // namespace
 
-KeyAction MapKeyDown(SDL_Keycode key, Uint16 modifiers) {
-  bool alt = modifiers & KMOD_ALT;
+KeyAction MapKeyDown(SDL_Keycode key, Uint16 modifiers, SDL_Scancode scancode) {
+  bool alt = modifiers & KMOD_ALT, ctrl = modifiers & KMOD_CTRL;
   if (key == SDLK_PRINTSCREEN) return {KeyAction::Screenshot, {}};
   if (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER)) return {KeyAction::Fullscreen, {}};
+  // With Ctrl or Alt the PC went by the key's place, so the digit row of a French layout is still
+  // Alt+1 to Alt+0 and a Cyrillic layout still has Ctrl+C; a Latin letter counts as the letter on
+  // the key, as the PC's keyboard drivers had it. Otherwise a key is what it types.
   PcKey pcKey;
-  if (ToPcKey(key, pcKey)) {
-    unsigned held = (modifiers & KMOD_SHIFT ? kPcShift : 0) | (modifiers & KMOD_CTRL ? kPcCtrl : 0) |
-                    (alt ? kPcAlt : 0) | (modifiers & KMOD_NUM ? kPcNumLock : 0);
+  bool latinLetter = key >= SDLK_a && key <= SDLK_z;
+  if (((ctrl || alt) && !latinLetter && AtPlace(scancode, pcKey)) || ToPcKey(key, pcKey)) {
+    unsigned held = (modifiers & KMOD_SHIFT ? kPcShift : 0) | (ctrl ? kPcCtrl : 0) | (alt ? kPcAlt : 0) |
+                    (modifiers & KMOD_NUM ? kPcNumLock : 0);
     PcKeyResult result = LookUpPcKey(pcKey, held);
     switch (result.kind) {
       case PcKeyResult::Code: return {KeyAction::Post, result.press};

@@ -18,8 +18,9 @@ struct KeyAction {
   KeyPress press;
 };
 
-// A key going down (or repeating), with the modifiers held.
-KeyAction MapKeyDown(SDL_Keycode key, Uint16 modifiers);
+// A key going down (or repeating), with the modifiers held. The key's place on the keyboard
+// (`scancode`) stands in for a key of another layout when Ctrl or Alt is held.
+KeyAction MapKeyDown(SDL_Keycode key, Uint16 modifiers, SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN);
 
 // One character of a text event, as code page 437.
 struct TextKey {

@@ -173,7 +173,7 @@ void Handle(const SDL_Event& event) {
     case SDL_KEYDOWN: {
       EndKeyDown();
       sdl.swallowText = true;
-      KeyAction action = MapKeyDown(event.key.keysym.sym, event.key.keysym.mod);
+      KeyAction action = MapKeyDown(event.key.keysym.sym, event.key.keysym.mod, event.key.keysym.scancode);
       switch (action.kind) {
         case KeyAction::Post: Post(action.press); break;
         case KeyAction::AwaitText: sdl.awaitingText = true, sdl.swallowText = false; break;

@@ -82,6 +82,38 @@ constexpr KeyCase kKeyCases[] = {
     {"PrintScreenIsNotAKey", SDLK_PRINTSCREEN, KMOD_NONE, KeyAction::Screenshot, 0, 0, 0, false},
 };
 
+// Keys of other layouts: with Ctrl or Alt a key counts by its place on the keyboard, except a Latin
+// letter, which counts as the letter on it; without them its text says what it is.
+TEST(KeyDownPlaces, OtherLayoutsWithCtrlOrAltGoByPlace) {
+  struct Case {
+    const char* name;
+    SDL_Keycode key;
+    Uint16 modifiers;
+    SDL_Scancode scancode;
+    KeyAction::Kind kind;
+    std::uint8_t length, first, second;
+  } cases[] = {
+      {"FrenchAlt1", SDLK_AMPERSAND, KMOD_LALT, SDL_SCANCODE_1, KeyAction::Post, 2, 0, 120},
+      {"FrenchAlt4IsNotTheQuoteKey", SDLK_QUOTE, KMOD_LALT, SDL_SCANCODE_4, KeyAction::Post, 2, 0, 123},
+      {"FrenchCtrl6", SDLK_MINUS, KMOD_LCTRL, SDL_SCANCODE_6, KeyAction::Post, 1, 30, 0},
+      {"FrenchPlain1IsText", SDLK_AMPERSAND, KMOD_NONE, SDL_SCANCODE_1, KeyAction::AwaitText, 0, 0, 0},
+      {"FrenchCtrlAIsTheLetterA", SDLK_a, KMOD_LCTRL, SDL_SCANCODE_Q, KeyAction::Post, 1, 1, 0},
+      {"GermanAltZIsTheLetterZ", SDLK_z, KMOD_LALT, SDL_SCANCODE_Y, KeyAction::Post, 2, 0, 44},
+      {"CyrillicCtrlC", 0x441, KMOD_LCTRL, SDL_SCANCODE_C, KeyAction::Post, 1, 3, 0},
+      {"CyrillicAltF", 0x430, KMOD_RALT, SDL_SCANCODE_F, KeyAction::Post, 2, 0, 33},
+      {"CyrillicPlainIsText", 0x441, KMOD_NONE, SDL_SCANCODE_C, KeyAction::AwaitText, 0, 0, 0},
+      {"AltGrOnAnotherLayoutIsText", 0xE9, KMOD_LCTRL | KMOD_RALT, SDL_SCANCODE_2, KeyAction::AwaitText, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyAction action = MapKeyDown(c.key, c.modifiers, c.scancode);
+    EXPECT_EQ(action.kind, c.kind);
+    EXPECT_EQ(action.press.length, c.length);
+    EXPECT_EQ(action.press.bytes[0], c.first);
+    EXPECT_EQ(action.press.bytes[1], c.second);
+  }
+}
+
 class KeyDownTest : public testing::TestWithParam<KeyCase> {};
 
 TEST_P(KeyDownTest, GivesThePcCode) {
