@@ -73,7 +73,7 @@ const tests = {
     await context.close();
   },
 
-  // The score file lives in IndexedDB: after a reload the list shows what was saved before it.
+  // The score file lives in IndexedDB: after a reload, and in a new tab, the list shows what was saved before.
   async scoresOutliveAReload(browser, url) {
     const context = await browser.createBrowserContext();
     const page = await openPage(context, url);
@@ -90,6 +90,12 @@ const tests = {
     await waitForFrames(page);
     await typeTokens(page, 'x 2');
     await expectScreen(page, 'list-after-reload', replayScreen(replay, 'x 2', saved.folder));
+    // A closed tab keeps them too: a new tab of the same profile lists the same records.
+    await page.close();
+    const again = await openPage(context, url);
+    await waitForFrames(again);
+    await typeTokens(again, 'x 2');
+    await expectScreen(again, 'list-in-a-new-tab', replayScreen(replay, 'x 2', saved.folder));
     await context.close();
   },
 
