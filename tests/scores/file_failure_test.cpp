@@ -331,7 +331,7 @@ TEST(ScoreFileFailure, WritesToAFullDevice) {
   ASSERT_EQ(symlink("/dev/full", (folder + "/scores.dat").c_str()), 0);
   Replay r = RunWithKeys("A n n Enter", folder, [] { Act(Action::Save); });
   EXPECT_EQ(Outcome(r), kAccess);
-  EXPECT_FALSE(r.Shows("text 1,1: What is your name?"));
+  EXPECT_FALSE(r.Shows("text 1,1: What is your name?")) << "the name was asked for before the score file was opened";
 }
 
 }  // namespace

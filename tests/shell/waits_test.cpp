@@ -62,7 +62,8 @@ TEST_P(Waits, LastAsLongAsTheirKindSays) {
   ASSERT_NE(to, r.transcript.end()) << "never written after it: " << c.to;
   double begun = r.times[from - r.transcript.begin()], ended = r.times[to - r.transcript.begin()];
   EXPECT_NEAR(ended - begun, c.seconds, 1e-9)
-      << "from \"" << c.from << "\" at " << begun << " s to \"" << c.to << "\" at " << ended << " s";
+      << "the wait after \"" << c.from << "\" (at " << begun << " s) lasted " << ended - begun << " s, not "
+      << c.seconds << " s, until \"" << c.to << "\"";
 }
 
 INSTANTIATE_TEST_SUITE_P(Program, Waits, testing::ValuesIn(kWaits),
