@@ -1,4 +1,4 @@
-// Indexed PNG output through libpng.
+// PNG output through libpng: screens of colour numbers, and window pictures in 32-bit colour.
 #include "device/png_file.h"
 
 #include <png.h>
@@ -7,10 +7,15 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "device/screen.h"
 
-bool WritePng(const std::string& path, const std::uint8_t* pixels, int width, int height, std::string& error) {
+namespace {
+
+// Writes one PNG: `describe` sets the header (and palette), `row(y)` gives each row's bytes.
+template <typename Describe, typename Row>
+bool WritePngFile(const std::string& path, int height, Describe describe, Row row, std::string& error) {
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
   if (!file) {
     error = path + ": " + std::strerror(errno);
@@ -29,13 +34,9 @@ bool WritePng(const std::string& path, const std::uint8_t* pixels, int width, in
     return false;
   }
   png_init_io(png, file.get());
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_color palette[16];
-  for (int i = 0; i < 16; ++i) palette[i] = {kPalette[i][0], kPalette[i][1], kPalette[i][2]};
-  png_set_PLTE(png, info, palette, 16);
+  describe(png, info);
   png_write_info(png, info);
-  for (int y = 0; y < height; ++y) png_write_row(png, const_cast<png_bytep>(pixels + y * width));
+  for (int y = 0; y < height; ++y) png_write_row(png, row(y));
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   if (std::fflush(file.get()) != 0) {
@@ -43,4 +44,34 @@ bool WritePng(const std::string& path, const std::uint8_t* pixels, int width, in
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool WritePng(const std::string& path, const std::uint8_t* pixels, int width, int height, std::string& error) {
+  auto describe = [&](png_structp png, png_infop info) {
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[16];
+    for (int i = 0; i < 16; ++i) palette[i] = {kPalette[i][0], kPalette[i][1], kPalette[i][2]};
+    png_set_PLTE(png, info, palette, 16);
+  };
+  auto row = [&](int y) { return const_cast<png_bytep>(pixels + y * width); };
+  return WritePngFile(path, height, describe, row, error);
+}
+
+bool WriteRgbPng(const std::string& path, const std::uint32_t* pixels, int width, int height, std::string& error) {
+  auto describe = [&](png_structp png, png_infop info) {
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+  };
+  std::vector<png_byte> bytes(static_cast<std::size_t>(width) * 3);
+  auto row = [&](int y) {
+    for (int x = 0; x < width; ++x) {
+      std::uint32_t p = pixels[static_cast<std::size_t>(y) * width + x];
+      bytes[3 * x] = (p >> 16) & 0xFF, bytes[3 * x + 1] = (p >> 8) & 0xFF, bytes[3 * x + 2] = p & 0xFF;
+    }
+    return bytes.data();
+  };
+  return WritePngFile(path, height, describe, row, error);
 }

@@ -1,4 +1,4 @@
-// Writing a screen of colour numbers as an indexed PNG in the exact palette colours.
+// Writing a screen of colour numbers as an indexed PNG in the exact palette colours, or a picture as RGB.
 #pragma once
 
 #include <cstdint>
@@ -6,3 +6,6 @@
 
 // False, with `error` set, when the file cannot be written.
 bool WritePng(const std::string& path, const std::uint8_t* pixels, int width, int height, std::string& error);
+
+// `pixels` are 0xAARRGGBB, row by row; the alpha byte is not written.
+bool WriteRgbPng(const std::string& path, const std::uint32_t* pixels, int width, int height, std::string& error);

@@ -96,7 +96,7 @@ std::string GameHelpText() {
       "  arrow keys        move one cell\n"
       "  Escape            end the game\n"
       "  Alt+Enter         fullscreen on and off\n"
-      "  PrintScreen       save a screenshot in the data folder\n";
+      "  PrintScreen, F12  save a screenshot in the data folder\n";
   return text;
 }
 

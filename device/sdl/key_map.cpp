@@ -119,7 +119,9 @@ bool GivesText(SDL_Keycode key) {
 
 KeyAction MapKeyDown(SDL_Keycode key, Uint16 modifiers, SDL_Scancode scancode) {
   bool alt = modifiers & KMOD_ALT, ctrl = modifiers & KMOD_CTRL;
-  if (key == SDLK_PRINTSCREEN) return {KeyAction::Screenshot, {}};
+  // Desktops often keep PrintScreen for themselves, so a bare F12 saves the screen as well.
+  if (key == SDLK_PRINTSCREEN || (key == SDLK_F12 && !(modifiers & (KMOD_SHIFT | KMOD_CTRL | KMOD_ALT))))
+    return {KeyAction::Screenshot, {}};
   if (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER)) return {KeyAction::Fullscreen, {}};
   // With Ctrl or Alt the PC went by the key's place, so the digit row of a French layout is still
   // Alt+1 to Alt+0 and a Cyrillic layout still has Ctrl+C; a Latin letter counts as the letter on

@@ -12,7 +12,7 @@ struct KeyAction {
     Post,        // post `press` now
     AwaitText,   // a character key: its text event carries the character (a bare press if none comes)
     Fullscreen,  // Alt+Enter
-    Screenshot,  // PrintScreen, never seen by the game
+    Screenshot,  // PrintScreen or a bare F12, never seen by the game
     Ignore,
   } kind = Ignore;
   KeyPress press;

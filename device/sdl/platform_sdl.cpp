@@ -17,6 +17,7 @@
 #include "device/frame_convert.h"
 #include "device/png_file.h"
 #include "device/sdl/key_map.h"
+#include "device/sdl/screenshot.h"
 #include "device/sdl/window.h"
 
 namespace {
@@ -147,7 +148,7 @@ void SaveScreenshot() {
     fs::path path = fs::path(sdl.screenshotFolder) / name;
     if (fs::exists(path, error)) continue;
     std::string message;
-    if (!WritePng(path.string(), sdl.frame.data(), sdl.frameWidth, sdl.frameHeight, message))
+    if (!WriteScreenshot(path.string(), sdl.frame.data(), sdl.frameWidth, sdl.frameHeight, message))
       std::fprintf(stderr, "vantorisk: %s\n", message.c_str());
     return;
   }
