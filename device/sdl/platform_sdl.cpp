@@ -253,22 +253,17 @@ void Sound(int frequency, double seconds) {
   sdl.audioUntil = PlatformNow() + seconds + 0.25;
 }
 
-// Without a Wayland display SDL still asks the Wayland library, which complains on stderr about
-// XDG_RUNTIME_DIR when that is unset too: then only the X and console drivers are tried, one by one.
-// The player's own SDL_VIDEODRIVER still wins.
+// With no display at all SDL still asks the Wayland library, which complains on stderr about
+// XDG_RUNTIME_DIR when that is unset too: then only the console driver is tried. The player's own
+// SDL_VIDEODRIVER still wins, and with a display SDL chooses as it always does.
 bool StartVideo() {
-  if (SDL_getenv("SDL_VIDEODRIVER") || SDL_getenv("WAYLAND_DISPLAY")) return SDL_Init(SDL_INIT_VIDEO) == 0;
-  std::string firstError;
-  for (const char* driver : {"x11", "kmsdrm"}) {
-    setenv("SDL_VIDEODRIVER", driver, 1);
-    bool started = SDL_Init(SDL_INIT_VIDEO) == 0;
-    unsetenv("SDL_VIDEODRIVER");
-    if (started) return true;
-    if (firstError.empty()) firstError = SDL_GetError();
-  }
-  if (SDL_getenv("DISPLAY")) SDL_SetError("%s", firstError.c_str());
-  else SDL_SetError("no desktop to show it on (DISPLAY and WAYLAND_DISPLAY are unset)");
-  return false;
+  if (SDL_getenv("SDL_VIDEODRIVER") || SDL_getenv("WAYLAND_DISPLAY") || SDL_getenv("DISPLAY"))
+    return SDL_Init(SDL_INIT_VIDEO) == 0;
+  setenv("SDL_VIDEODRIVER", "kmsdrm", 1);
+  bool started = SDL_Init(SDL_INIT_VIDEO) == 0;
+  unsetenv("SDL_VIDEODRIVER");
+  if (!started) SDL_SetError("no desktop to show it on (DISPLAY and WAYLAND_DISPLAY are unset)");
+  return started;
 }
 
 }  // namespace
