@@ -292,7 +292,8 @@ void PlatformStart() {
   // Without a display SDL falls back to drawing nowhere; only a player who asks for that gets it.
   std::string driver = SDL_GetCurrentVideoDriver();
   if ((driver == "offscreen" || driver == "dummy") && !SDL_getenv("SDL_VIDEODRIVER")) {
-    SDL_SetError("no desktop to show it on (DISPLAY and WAYLAND_DISPLAY are unset)");
+    if (const char* display = SDL_getenv("DISPLAY")) SDL_SetError("the X display '%s' cannot be reached", display);
+    else SDL_SetError("no desktop to show it on (DISPLAY and WAYLAND_DISPLAY are unset)");
     unavailable("no display");
   }
   // The picture is drawn straight into the window's pixels. On X11 the shared-memory image is both
