@@ -3,6 +3,9 @@
 then counts what the file holds: whole records, torn ones (cut short), glued ones (a record joined onto
 the text before it) and lost ones (a save that finished, missing from the file).
 
+Kills fall around the moment a save writes, found by watching the file in a few runs first; names are
+long (about 250 bytes a record), so that many writes cross a 4096-byte page, where a kill can cut one.
+
 Usage: bench/kill_loop.py BUILD_DIR [TRIALS] [FOLDER]
 Not part of the suite: it takes minutes and its figures depend on the machine's disk.
 """
@@ -23,9 +26,13 @@ path = os.path.join(folder, "scores.dat")
 open(path, "wb").close()
 
 
+PAD = 240
+
+
 def command(trial):
-    # A game ended at once with Esc, saved as T<trial> with 0 points, then the farewell.
-    return [runner, "--data-dir", folder, "x", "1", "wait:10", "Esc", "T"] + list(str(trial)) + ["Enter", "4"]
+    # A game ended at once with Esc, saved as T<trial> and a long tail with 0 points, then the farewell.
+    name = ["T"] + list(str(trial)) + ["x"] * PAD
+    return [runner, "--data-dir", folder, "x", "1", "wait:10", "Esc", "gap:0"] + name + ["Enter", "4"]
 
 
 def run(trial, delay):
@@ -40,16 +47,23 @@ def run(trial, delay):
     return process.returncode == 0 and out.endswith(b"ended: farewell\n")
 
 
-# How long a whole run takes here: kills fall anywhere from the start to a little past its end.
-start = time.perf_counter()
+# When a save writes, counted from the start: a few runs with the file watched closely.
+moments = []
 for _ in range(20):
-    run(0, 10.0)
-whole = (time.perf_counter() - start) / 20
+    size = os.stat(path).st_size
+    begun = time.perf_counter()
+    process = subprocess.Popen(command(0), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    while os.stat(path).st_size == size and process.poll() is None:
+        pass
+    moments.append(time.perf_counter() - begun)
+    process.wait()
+moments.sort()
+moment = moments[len(moments) // 2]
 open(path, "wb").close()
 
 finished = set()
 for trial in range(1, trials + 1):
-    if run(trial, random.uniform(0, whole * 1.1)):
+    if run(trial, random.uniform(moment * 0.6, moment * 1.15)):
         finished.add(trial)
 
 data = open(path, "rb").read()
@@ -57,21 +71,21 @@ lines = data.split(b"\r\n")
 tail = lines.pop()  # after the last CR LF: empty unless the file ends inside a line
 if tail:
     lines.append(tail)
-record = re.compile(rb"T(\d+) 0 ")
+record = re.compile(rb"T(\d+)x{%d} 0 " % PAD)
 whole_records, torn, glued, found = 0, 0, 0, set()
 for line in lines:
     if record.fullmatch(line):
         whole_records += 1
         found.add(int(record.fullmatch(line).group(1)))
-    elif re.search(rb".T\d+ 0 $", line):
+    elif re.search(rb".T\d+x{%d} 0 $" % PAD, line):
         glued += 1
     else:
         torn += 1
 lost = sorted(finished - found)
 print(f"trials {trials}  finished before the kill {len(finished)}  whole records {whole_records}  "
-      f"torn {torn}  glued {glued}  lost {len(lost)}  (a whole run: {whole * 1000:.1f} ms; file {len(data)} bytes)")
+      f"torn {torn}  glued {glued}  lost {len(lost)}  (kills from {moment * 600:.1f} to {moment * 1150:.1f} ms, the write at {moment * 1000:.1f} ms; file {len(data)} bytes)")
 if lost:
     print("lost:", lost[:20])
 for line in lines:
     if not record.fullmatch(line):
-        print("odd line:", line[:80])
+        print("odd line:", line[:40], "...", line[-20:], len(line), "bytes")
