@@ -16,6 +16,7 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() {
+  [ -n "${game_pid:-}" ] && kill -9 "$game_pid" 2>/dev/null
   echo "signal test: $*" >&2
   [ -s "$work/stderr" ] && { echo "--- the game's stderr:" >&2; cat "$work/stderr" >&2; }
   echo "--- DISPLAY=${DISPLAY:-}; Xvfb said:" >&2; cat "$work/xvfb.log" >&2
@@ -85,22 +86,89 @@ signal_ignored() {  # signal number; true when the game started with it ignored
 }
 
 # 1. SIGHUP at the menu ends the run as SIGTERM does: status 0, no report.
-start_game
-xdotool key x
-sleep 0.5
-if signal_ignored 1 || signal_ignored 15; then
-  echo "signal test: SIGHUP or SIGTERM ignored where the game was started; the SIGHUP case is skipped"
-  kill -9 "$game_pid"
-  wait "$game_pid" || true
-else
-  kill -HUP "$game_pid"
-  await_exit 50 || fail "SIGHUP did not end the run within 5 s"
-  [ "$status" -eq 0 ] || fail "after SIGHUP the game exited with status $status"
-  [ -s "$work/stderr" ] && fail "after SIGHUP the game wrote to stderr"
-fi
+case_hang_up() {
+  start_game
+  xdotool key x
+  sleep 0.5
+  if signal_ignored 1 || signal_ignored 15; then
+    echo "signal test: SIGHUP or SIGTERM ignored where the game was started; the SIGHUP case is skipped"
+    kill -9 "$game_pid"
+    wait "$game_pid" || true
+  else
+    kill -HUP "$game_pid"
+    await_exit 50 || fail "SIGHUP did not end the run within 5 s"
+    [ "$status" -eq 0 ] || fail "after SIGHUP the game exited with status $status"
+    [ -s "$work/stderr" ] && fail "after SIGHUP the game wrote to stderr"
+  fi
+  return 0
+}
 
 # 2. Another program holds a lock on the file: the save waits, the window still answers, and SIGTERM
 # during the wait ends the run at once, long before the wait's three seconds are up.
+case_lock_and_terminate() {
+  start_game
+  xdotool key x 1 Escape A n n Return
+  await_save
+  sleep 0.5
+  sent=$(date +%s%N)
+  kill -TERM "$game_pid"
+  await_exit 100 || fail "SIGTERM during the lock wait did not end the run within 10 s"
+  took=$((($(date +%s%N) - sent) / 1000000))
+  [ "$status" -eq 0 ] || fail "after SIGTERM during the lock wait the game exited with status $status"
+  # Had the SIGTERM waited for the lock wait to give up, the run would have ended with its report.
+  [ -s "$work/stderr" ] && fail "the run ended with a report $took ms after SIGTERM, not at the SIGTERM"
+  [ "$(od -An -tx1 "$scores")" = "$(printf 'Old 1 \r\n' | od -An -tx1)" ] || fail "the locked file changed"
+  return 0
+}
+
+# ... and without a signal the wait ends after three seconds with the sharing conflict's report.
+case_lock_wait_ends() {
+  start_game
+  xdotool key x 1 Escape A n n Return
+  await_save
+  for _ in $(seq 80); do holds_scores || break; sleep 0.1; done
+  holds_scores && fail "the save still waits for the lock after 8 s"
+  xdotool key x
+  await_exit 50 || fail "the game did not end after the report's key"
+  grep -Eq '^Permission denied in module VANTORIS at address [0-9A-F]{4}:[0-9A-F]{4}$' "$work/stderr" ||
+    fail "no 'Permission denied' report after the lock wait"
+  [ "$(od -An -tx1 "$scores")" = "$(printf 'Old 1 \r\n' | od -An -tx1)" ] || fail "the locked file changed"
+  return 0
+}
+
+# 3. A file-size limit reached while the record is written: "Disk full" and the file as it was, not a
+# death by SIGXFSZ half way through the record.
+case_file_size() {
+  printf 'Old 1 \r\n' >"$scores"
+  start_game prlimit --fsize=12
+  xdotool key x 1 Escape A n n Return
+  # The save is over at once; a key ends the report's wait (one typed before it comes is discarded).
+  for _ in $(seq 20); do
+    sleep 0.5
+    kill -0 "$game_pid" 2>/dev/null || break
+    xdotool key x
+  done
+  await_exit 20 || fail "the game did not end: no failure report awaited a key after the save"
+  [ "$status" -eq 0 ] || fail "under a file-size limit the game exited with status $status (153: killed by SIGXFSZ)"
+  grep -Eq '^Disk full in module VANTORIS at address [0-9A-F]{4}:[0-9A-F]{4}$' "$work/stderr" ||
+    fail "no 'Disk full' report under the file-size limit"
+  [ "$(od -An -tx1 "$scores")" = "$(printf 'Old 1 \r\n' | od -An -tx1)" ] || fail "the file changed under the limit"
+  return 0
+}
+
+# Runs one case; a game that Xlib ended with "X Error of failed request" (a fault of the window
+# system's, met now and then at start-up, not of what the case checks) gets the case once more.
+run_case() {
+  local tries
+  for tries in 1 2; do
+    ( "$1" ) && return 0
+    grep -q "X Error of failed request" "$work/stderr" 2>/dev/null || exit 1
+    echo "signal test: the game died of an X error; $1 runs once more" >&2
+  done
+  exit 1
+}
+
+run_case case_hang_up
 printf 'Old 1 \r\n' >"$scores"
 # -o: the lock is flock's own, let go when flock is killed; its sleep must not keep the test's output open.
 flock -o "$scores" sleep 60 </dev/null >/dev/null 2>&1 &
@@ -112,47 +180,8 @@ release_lock() {
 }
 for _ in $(seq 100); do flock -n "$scores" true || break; sleep 0.05; done
 flock -n "$scores" true && fail "the lock holder did not take its lock"
-start_game
-xdotool key x 1 Escape A n n Return
-await_save
-sleep 0.5
-sent=$(date +%s%N)
-kill -TERM "$game_pid"
-await_exit 100 || fail "SIGTERM during the lock wait did not end the run within 10 s"
-took=$((($(date +%s%N) - sent) / 1000000))
-[ "$status" -eq 0 ] || fail "after SIGTERM during the lock wait the game exited with status $status"
-# Had the SIGTERM waited for the lock wait to give up, the run would have ended with its report.
-[ -s "$work/stderr" ] && fail "the run ended with a report $took ms after SIGTERM, not at the SIGTERM"
-[ "$(od -An -tx1 "$scores")" = "$(printf 'Old 1 \r\n' | od -An -tx1)" ] || fail "the locked file changed"
-
-# ... and without a signal the wait ends after three seconds with the sharing conflict's report.
-start_game
-xdotool key x 1 Escape A n n Return
-await_save
-for _ in $(seq 80); do holds_scores || break; sleep 0.1; done
-holds_scores && fail "the save still waits for the lock after 8 s"
-xdotool key x
-await_exit 50 || fail "the game did not end after the report's key"
+run_case case_lock_and_terminate
+run_case case_lock_wait_ends
 release_lock
-grep -Eq '^Permission denied in module VANTORIS at address [0-9A-F]{4}:[0-9A-F]{4}$' "$work/stderr" ||
-  fail "no 'Permission denied' report after the lock wait"
-[ "$(od -An -tx1 "$scores")" = "$(printf 'Old 1 \r\n' | od -An -tx1)" ] || fail "the locked file changed"
-
-# 3. A file-size limit reached while the record is written: "Disk full" and the file as it was, not a
-# death by SIGXFSZ half way through the record.
-printf 'Old 1 \r\n' >"$scores"
-start_game prlimit --fsize=12
-xdotool key x 1 Escape A n n Return
-# The save is over at once; a key ends the report's wait (one typed before it comes is discarded).
-for _ in $(seq 20); do
-  sleep 0.5
-  kill -0 "$game_pid" 2>/dev/null || break
-  xdotool key x
-done
-await_exit 20 || fail "the game did not end: no failure report awaited a key after the save"
-[ "$status" -eq 0 ] || fail "under a file-size limit the game exited with status $status (153: killed by SIGXFSZ)"
-grep -Eq '^Disk full in module VANTORIS at address [0-9A-F]{4}:[0-9A-F]{4}$' "$work/stderr" ||
-  fail "no 'Disk full' report under the file-size limit"
-[ "$(od -An -tx1 "$scores")" = "$(printf 'Old 1 \r\n' | od -An -tx1)" ] || fail "the file changed under the limit"
-
+run_case case_file_size
 echo "signal test: SIGHUP, SIGTERM in a lock wait, the lock wait's end and a file-size limit all ended as they should"
