@@ -1,12 +1,21 @@
-// Steps whose order shows: the list's open before its drawing, and every new board dealt on a cleared screen.
+// Steps whose order shows: the opens before the name prompt and the list's drawing, and every new board dealt on
+// a cleared screen.
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "device/input.h"
 #include "device/screen.h"
 #include "scores/scores.h"
+#include "tests/support/other_user.h"
 #include "tests/support/replay.h"
 
 namespace {
@@ -26,6 +35,42 @@ TEST(Order, TheListOpensItsFileBeforeItDraws) {
   EXPECT_FALSE(r.Shows("text 1,35: HIGHSCORES")) << "the heading was written before the file was opened";
   EXPECT_EQ(std::count(r.screen.begin(), r.screen.end(), 0), static_cast<long>(r.screen.size()))
       << "the failed open leaves a cleared screen";
+}
+
+// Saving opens the score file before it asks for the name: a read-only file ends the run on a cleared screen,
+// with no prompt and the file as it was. Run as nobody, for whom the file is really read-only.
+TEST(Order, AFailedOpenAsksForNoNameAndChangesNothing) {
+  TempFolder data;
+  if (std::string why = WhyNotAsNobody(data.path); !why.empty()) GTEST_SKIP() << why;
+  const std::string path = data.path + "/scores.dat", old = "Old 1 \r\n";
+  std::ofstream(path, std::ios::binary) << old;
+  chmod(data.path.c_str(), 0755);
+  chmod(path.c_str(), 0444);
+  int channel[2];
+  ASSERT_EQ(pipe(channel), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    std::string seen = "could not become nobody";
+    if (setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0 && setresuid(65534, 65534, 65534) == 0) {
+      Replay r = RunWithKeys("A n n Enter", data.path, [] {
+        std::int16_t score = 300;
+        SaveScore(score);
+      });
+      seen = r.outcome.message + (r.Shows("text 1,1: What is your name?") ? ", after the name prompt" : "");
+    }
+    (void)!write(channel[1], seen.data(), seen.size());
+    _exit(0);
+  }
+  close(channel[1]);
+  std::string seen;
+  char part[256];
+  for (ssize_t got; (got = read(channel[0], part, sizeof part)) > 0;) seen.append(part, static_cast<std::size_t>(got));
+  close(channel[0]);
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ(seen, "Path/File access error") << "the run should end at the open, before the name is asked for";
+  std::ifstream file(path, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), old) << "the score file changed";
 }
 
 struct BoardCase {
