@@ -96,7 +96,8 @@ std::string GameHelpText() {
       "  arrow keys        move one cell\n"
       "  Escape            end the game\n"
       "  Alt+Enter         fullscreen on and off\n"
-      "  PrintScreen, F12  save a screenshot in the data folder\n";
+      "  PrintScreen, F12  save a screenshot in the data folder\n"
+      "  gamepad           D-pad or left stick: arrows; A, Start: Enter; B, Back: Escape\n";
   return text;
 }
 

@@ -16,9 +16,11 @@
 #include "device/failure.h"
 #include "device/frame_convert.h"
 #include "device/png_file.h"
+#include "device/sdl/gamepad.h"
 #include "device/sdl/key_map.h"
 #include "device/sdl/screenshot.h"
 #include "device/sdl/window.h"
+#include "device/sdl/window_size.h"
 
 namespace {
 
@@ -42,6 +44,7 @@ struct Window {
   // The last key down posted its own press: its text event, if any, is not a second key.
   bool swallowText = false;
   std::string screenshotFolder = ".";
+  Gamepads pads;
   // Set by the command line before the start; kept across a stop.
   bool smooth = false;
   bool startFullscreen = false;
@@ -154,9 +157,16 @@ void SaveScreenshot() {
   }
 }
 
+bool Fullscreen() { return SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_FULLSCREEN_DESKTOP; }
+
+// The pointer stays out of the picture in fullscreen and while the player types; moving the mouse
+// over a window brings it back.
+void ShowPointer(bool shown) { SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE); }
+
 void ToggleFullscreen() {
-  bool full = SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+  bool full = Fullscreen();
   SDL_SetWindowFullscreen(sdl.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  ShowPointer(full);
 }
 
 // Closes off a character key whose text never came (a dead key, Alt with a letter): still a press.
@@ -171,8 +181,12 @@ void Handle(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) Redraw();
       break;
+    case SDL_MOUSEMOTION:
+      if (!Fullscreen()) ShowPointer(true);
+      break;
     case SDL_KEYDOWN: {
       EndKeyDown();
+      ShowPointer(false);
       sdl.swallowText = true;
       KeyAction action = MapKeyDown(event.key.keysym.sym, event.key.keysym.mod, event.key.keysym.scancode);
       switch (action.kind) {
@@ -197,7 +211,15 @@ void Handle(const SDL_Event& event) {
         if (key.lacking) PlatformBell();
       }
       break;
-    default: break;
+    default: {
+      KeyPress press;
+      if (HandleGamepadEvent(event, sdl.pads, press)) {
+        EndKeyDown();
+        ShowPointer(false);
+        Post(press);
+      }
+      break;
+    }
   }
 }
 
@@ -300,21 +322,36 @@ void PlatformStart() {
   // the cheapest and the sharpest way for a picture this small; elsewhere SDL's own choice (a
   // texture) stays, since some systems have no other way. The player's own setting still wins.
   if (driver == "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  // The largest whole multiple of 640 x 480 that fits the desktop.
+  // The largest whole multiple of 640 x 480 that fits the desktop, less its panels.
   SDL_Rect usable{0, 0, 640, 480};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
-  int scale = sdl.startScale > 0 ? sdl.startScale : std::max(1, std::min(usable.w / 640, usable.h / 480));
+  int scale = sdl.startScale > 0 ? sdl.startScale : FirstWindowScale(usable.w, usable.h, 0, 0);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (sdl.startFullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   sdl.window =
       SDL_CreateWindow("VANTORISK II", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale, 480 * scale, flags);
   if (!sdl.window) unavailable("window");
+  // The window manager's frame is known once the window is shown: with it, the window may have
+  // to be a size smaller, and is placed so that the frame stays inside the usable area.
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (sdl.startScale == 0 && !sdl.startFullscreen &&
+      SDL_GetWindowBordersSize(sdl.window, &top, &left, &bottom, &right) == 0 && top + left + bottom + right > 0) {
+    int framed = FirstWindowScale(usable.w, usable.h, left + right, top + bottom);
+    if (framed != scale) SDL_SetWindowSize(sdl.window, 640 * framed, 480 * framed);
+    int x = usable.x + left + std::max(0, (usable.w - left - right - 640 * framed) / 2);
+    int y = usable.y + top + std::max(0, (usable.h - top - bottom - 480 * framed) / 2);
+    SDL_SetWindowPosition(sdl.window, x, y);
+  }
+  if (sdl.startFullscreen) ShowPointer(false);
+  // Gamepads are a bonus: without the subsystem the keyboard still plays.
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
   SDL_DisplayMode mode;
   if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) sdl.refresh = 1.0 / mode.refresh_rate;
   Redraw();
 }
 
 void PlatformStop() {
+  CloseGamepads(sdl.pads);
   if (sdl.audio) SDL_CloseAudioDevice(sdl.audio);
   SDL_FreeSurface(sdl.staging);
   if (sdl.window) SDL_DestroyWindow(sdl.window);
