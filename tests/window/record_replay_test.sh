@@ -16,17 +16,7 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() {
-  # A recording that cannot be read, or holds a bad line, or cannot be written: a message naming it,
-# exit status 2, no window.
-printf 'at:5 x\nat:7 Bogus\n' >"$work/bad.keys"
-for flags in "--play $work/missing.keys" "--play $work/bad.keys" "--record $work/no/such/folder.keys"; do
-  status=0
-  timeout 10 "$game" $flags >/dev/null 2>"$work/stderr" || status=$?
-  [ "$status" -eq 2 ] || fail "'$flags' exited with status $status, not 2"
-  grep -q "recording '$work/.*keys'" "$work/stderr" || fail "'$flags' did not name the recording: $(cat "$work/stderr")"
-done
-
-echo "record/replay test: $*" >&2
+  echo "record/replay test: $*" >&2
   [ -s "$work/stderr" ] && { echo "--- the game's stderr:" >&2; cat "$work/stderr" >&2; }
   [ -s "$work/session.keys" ] && { echo "--- the recording:" >&2; cat "$work/session.keys" >&2; }
   exit 1
@@ -76,7 +66,7 @@ expect_window() {
   local name=$1 tries=$2 size
   size=$(identify -format '%wx%h' "$work/expected.png")
   for _ in $(seq "$tries"); do
-    import -window "$window" "$work/window.png" 2>/dev/null || true
+    timeout 10 import -window "$window" "$work/window.png" 2>/dev/null || true
     if [ -s "$work/window.png" ] &&
        convert "$work/window.png" -sample "$size!" "$work/actual.png" &&
        [ "$(compare -metric AE "$work/expected.png" "$work/actual.png" null: 2>&1)" = "0" ]; then
@@ -116,16 +106,32 @@ rm -f "$work/recorded/scores.dat"
 # title, nine Downs and three Lefts onto a teleport, the rest of the path to the exit typed in one
 # burst during its message, five Lefts onto a bomb, Down for the next board, Escape, a name with a
 # letter beyond ASCII, the score list, the menu.
+# Along the way the window is captured as it stands (shot), to be found again, in the same order,
+# among the frames the runner presents.
+mkdir "$work/shots"
+shots=0
+shot() {
+  shots=$((shots + 1))
+  timeout 10 import -window "$window" "$work/shots/$(printf %02d "$shots")-$1.png" 2>/dev/null || true
+}
 start_game --data-dir "$work/recorded" --record "$work/session.keys"
 sleep 1
 keys 0 x 1 Down
 keys 100 $(repeat 8 Down) $(repeat 3 Left)
 sleep 0.7
+shot teleport
 keys 0 $(repeat 7 Left) Up Up Left Left
+sleep 0.5
+shot second-board
 keys 100 $(repeat 5 Left)
 sleep 0.5
-keys 100 Down Escape Z o ediaeresis Return 2
+shot bomb
+keys 100 Down Escape Z o ediaeresis
 sleep 0.5
+shot name
+keys 100 Return 2
+sleep 0.5
+shot list
 keys 100 x
 replay_recording
 expect_window menu 100
@@ -146,6 +152,28 @@ for text in "text 1,1: Teleport!!!" "text 14,70:  100 " "text 1,1: You lose one 
 done
 grep -q "Zo" "$work/recorded/scores.dat" || fail "the session saved no score"
 
+presses=$(grep -c '^at:' "$work/session.keys")
+
+# Every screen captured from the window is a frame the runner presented, in the same order.
+mkdir "$work/framed"
+"$replay" --data-dir "$work/framed" --frames "$work/frames" --keys-file "$work/session.keys" >/dev/null
+frame_hashes=()
+for frame in "$work"/frames/*.png; do frame_hashes+=("$(convert "$frame" rgb:- | md5sum | cut -d' ' -f1)"); done
+after=-1
+for captured in "$work"/shots/*.png; do
+  name=$(basename "$captured" .png)
+  hash=$(convert "$captured" -sample '640x480!' rgb:- | md5sum | cut -d' ' -f1)
+  found=-1
+  for ((i = after + 1; i < ${#frame_hashes[@]}; i++)); do
+    [ "${frame_hashes[$i]}" = "$hash" ] && { found=$i; break; }
+  done
+  if [ "$found" -lt 0 ]; then
+    cp "$captured" "$PWD/record-shot-$name.png"
+    fail "the window's screen '$name' is not among the runner's frames after frame $after (see $PWD/record-shot-$name.png)"
+  fi
+  after=$found
+done
+
 # Played back in the window at its pace: keys typed meanwhile change nothing.
 start_game --data-dir "$work/played" --play "$work/session.keys"
 sleep 0.3
@@ -153,6 +181,29 @@ keys 50 4 Escape 2 4
 expect_window playback 300
 wait_for_exit "the playback did not end after the farewell"
 cmp "$work/replayed/scores.dat" "$work/played/scores.dat" || fail "the playback's score file differs"
+
+# Every press is on disk as soon as it is made: after SIGTERM (as closing the window) the recording
+# ends with the window closing at its step, and the replay ends there on the window's screen; after
+# SIGKILL the presses made so far are all there.
+for signal in TERM KILL; do
+  start_game --data-dir "$work/played" --record "$work/session.keys"
+  keys 100 x 1 Down
+  sleep 0.5
+  replay_recording
+  expect_window "before-sig$signal" 50
+  kill -"$signal" "$game_pid"
+  wait "$game_pid" 2>/dev/null || true
+  lines=3 closes=0
+  [ "$signal" = TERM ] && lines=4 closes=1
+  [ "$(grep -c '^at:' "$work/session.keys")" -eq "$lines" ] ||
+    fail "after SIG$signal the recording does not hold $lines lines (the three presses, then a close for SIGTERM)"
+  [ "$(tail -1 "$work/session.keys" | grep -c ' Close$' || true)" -eq "$closes" ] ||
+    fail "after SIG$signal the recording's last line is not what it should be"
+  replay_recording
+  grep -qx "ended: waiting for a key" "$work/replay.out" || fail "after SIG$signal the replay ended otherwise"
+  [ "$(compare -metric AE "$work/expected.png" "$work/actual.png" null: 2>&1)" = "0" ] ||
+    fail "after SIG$signal the replay ends on another screen than the window's last"
+done
 
 # A recording that cannot be read, or holds a bad line, or cannot be written: a message naming it,
 # exit status 2, no window.
@@ -164,5 +215,6 @@ for flags in "--play $work/missing.keys" "--play $work/bad.keys" "--record $work
   grep -q "recording '$work/.*keys'" "$work/stderr" || fail "'$flags' did not name the recording: $(cat "$work/stderr")"
 done
 
-echo "record/replay test: the break on the title, then $(grep -c "^at:" "$work/session.keys") presses recorded; the runner's replay and the" \
-  "window's playback showed the same menu and farewell and left the same score file"
+echo "record/replay test: the break on the title, then $presses presses recorded; $shots captured screens" \
+  "among the runner's ${#frame_hashes[@]} frames in order; the runner's replay and the window's playback showed the same menu" \
+  "and farewell and left the same score file; SIGTERM and SIGKILL kept every press"
