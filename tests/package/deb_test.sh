@@ -60,7 +60,7 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=":$(head -1 "$work/display")"
 mkdir "$work/data"
-(cd "$work" && exec env SDL_AUDIODRIVER=dummy VANTORISK_DATA_DIR="$work/data" /usr/bin/vantorisk 2>"$work/stderr") &
+(cd "$work" && exec env SDL_AUDIODRIVER=dummy VANTORISK_DATA_DIR="$work/data" /usr/bin/vantorisk >/dev/null 2>"$work/stderr") &
 game=$!
 pids+=("$game")
 window=""
