@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# The game's flags in a real window under Xvfb: the window's size for --scale and without it, the
+# data folder of --data-dir, and F12's screenshot there at the title's 4:3 shape.
+#
+# Usage: flags_test.sh PATH/TO/vantorisk
+set -euo pipefail
+game=$(realpath "$1")
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "flags test: $*" >&2
+  [ -s "$work/stderr" ] && { echo "--- the game's stderr:" >&2; cat "$work/stderr" >&2; }
+  exit 1
+}
+for tool in Xvfb xdotool identify; do command -v "$tool" >/dev/null || fail "$tool is missing (install xvfb, xdotool, imagemagick)"; done
+
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -1 "$work/display")"
+export SDL_AUDIODRIVER=dummy
+# The environment's folder is not the one the flag names: the flag must win.
+export VANTORISK_DATA_DIR="$work/elsewhere"
+mkdir -p "$work/elsewhere"
+
+# Starts the game with these flags, waits for its window; sets game_pid and window.
+start_game() {
+  : >"$work/stderr"
+  (cd "$work" && exec "$game" "$@" >/dev/null 2>"$work/stderr") &
+  game_pid=$!
+  pids+=("$game_pid")
+  window=""
+  for _ in $(seq 100); do
+    window=$(xdotool search --onlyvisible --name '^VANTORISK II$' 2>/dev/null | head -1) && [ -n "$window" ] && break
+    kill -0 "$game_pid" 2>/dev/null || fail "the game ($*) ended before its window appeared"
+    sleep 0.1
+  done
+  [ -n "$window" ] || fail "no window titled VANTORISK II appeared ($*)"
+  xdotool mousemove --window "$window" 40 40  # no window manager: the focus follows the pointer
+}
+
+# Quits from the title (any key, then menu key 4) and waits for a clean end.
+quit_game() {
+  xdotool key x
+  sleep 0.3
+  xdotool key 4
+  for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$game_pid" 2>/dev/null && fail "the game did not end at menu key 4"
+  local status=0
+  wait "$game_pid" || status=$?
+  [ "$status" -eq 0 ] || fail "the game exited with status $status"
+  [ -s "$work/stderr" ] && fail "the game wrote to stderr"
+  return 0
+}
+
+# The window's size: N x 640 x 480 when asked, else the largest multiple that fits 1600 x 1200.
+cases=("--scale 1:640x480" "--scale=2:1280x960" ":1280x960" "--window --mute:1280x960")
+for entry in "${cases[@]}"; do
+  flags=${entry%%:*} expected=${entry##*:}
+  # shellcheck disable=SC2086
+  start_game $flags
+  size=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}')
+  [ "$size" = "$expected" ] || fail "with '$flags' the window is $size, not $expected"
+  quit_game
+done
+
+# --data-dir: the score file and F12's screenshot land there; the title's shot is 640 x 480.
+mkdir "$work/data"
+rm -f "$work/elsewhere/scores.dat"  # made by the runs above, which had no --data-dir
+start_game --data-dir "$work/data"
+sleep 0.5
+xdotool key F12
+for _ in $(seq 50); do [ -s "$work/data/screenshot-0001.png" ] && break; sleep 0.1; done
+[ -s "$work/data/screenshot-0001.png" ] || fail "F12 at the title saved no screenshot-0001.png in the --data-dir folder"
+quit_game
+[ -f "$work/data/scores.dat" ] || fail "--data-dir's folder has no scores.dat"
+[ -e "$work/elsewhere/scores.dat" ] && fail "the game used VANTORISK_DATA_DIR despite --data-dir"
+shape=$(identify -format '%wx%h' "$work/data/screenshot-0001.png")
+[ "$shape" = "640x480" ] || fail "the title's screenshot is $shape, not 640x480"
+echo "flags test: ${#cases[@]} window sizes, the data folder and F12's 4:3 screenshot as asked"
