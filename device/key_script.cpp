@@ -129,6 +129,49 @@ bool ParseTime(const std::string& token, std::size_t prefix, double& seconds, st
   return true;
 }
 
+// The keys of the PC key table by their names there, for the codes they give with Shift, Ctrl or
+// Alt held ("Alt+A", "Ctrl+Left", "Shift+F1").
+// clang-format off
+constexpr const char* kTableKeys[] = {
+    "Esc", "1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "-", "=", "Backspace", "Tab",
+    "Q", "W", "E", "R", "T", "Y", "U", "I", "O", "P", "[", "]", "Enter",
+    "A", "S", "D", "F", "G", "H", "J", "K", "L", ";", "'", "`", "\\",
+    "Z", "X", "C", "V", "B", "N", "M", ",", ".", "/", "Space",
+    "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12",
+    "Home", "Up", "PgUp", "Left", "Right", "End", "Down", "PgDn", "Ins", "Del",
+    "KP7", "KP8", "KP9", "KP4", "KP5", "KP6", "KP1", "KP2", "KP3", "KP0", "KP.",
+    "KP/", "KP*", "KP-", "KP+", "KPEnter",
+};
+// clang-format on
+
+struct Modifier {
+  const char* prefix;
+  unsigned flag;
+};
+constexpr Modifier kModifiers[] = {{"Shift+", kPcShift}, {"Ctrl+", kPcCtrl}, {"Alt+", kPcAlt}};
+
+// The code a modifier and a table key give, when it is a code of its own (not a typed character,
+// not a break).
+bool TableCode(const Modifier& modifier, const char* name, KeyPress& press) {
+  PcKey key;
+  if (!FindPcKey(name, key)) return false;
+  PcKeyResult result = LookUpPcKey(key, modifier.flag);
+  if (result.kind != PcKeyResult::Code || result.press.isBreak) return false;
+  press = result.press;
+  return true;
+}
+
+// The first modifier-and-key name that gives this press, or empty.
+std::string TableName(const KeyPress& press) {
+  for (const Modifier& modifier : kModifiers) {
+    for (const char* name : kTableKeys) {
+      KeyPress code;
+      if (TableCode(modifier, name, code) && code == press) return std::string(modifier.prefix) + name;
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string KeyToken(const KeyPress& press) {
@@ -144,8 +187,9 @@ std::string KeyToken(const KeyPress& press) {
     if (c > 32 && c < 127) return std::string(1, static_cast<char>(c));
     // 255 is a no-break space: invisible in a file, so it is written by its code.
     if (c >= 128 && c < 255) return EncodeOne(kCp437Upper[c - 128]);
-    return "Code:" + std::to_string(c);
   }
+  if (std::string name = TableName(press); !name.empty()) return name;
+  if (press.length == 1) return "Code:" + std::to_string(press.bytes[0]);
   return "Code:" + std::to_string(press.bytes[0]) + "," + std::to_string(press.bytes[1]);
 }
 
@@ -183,6 +227,11 @@ bool ParseKeyToken(std::string_view token, KeyPress& press) {
     return true;
   }
   if (StartsWith(token, "Code:")) return ParseCode(token.substr(5), press);
+  for (const Modifier& modifier : kModifiers) {
+    if (StartsWith(token, modifier.prefix))
+      return TableCode(modifier, std::string(token.substr(std::char_traits<char>::length(modifier.prefix))).c_str(),
+                       press);
+  }
   long c = DecodeOne(token);
   int code = c > 32 ? Cp437FromUnicode(static_cast<char32_t>(c)) : -1;
   if (code < 33 || code == 0xFF) return false;

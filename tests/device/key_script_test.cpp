@@ -44,6 +44,8 @@ struct NamedCase {
   const char* token;
 };
 
+void PrintTo(const NamedCase& c, std::ostream* os) { *os << c.token; }
+
 class KeyTokenNames : public testing::TestWithParam<NamedCase> {};
 
 TEST_P(KeyTokenNames, WritesTheName) {
@@ -59,10 +61,12 @@ INSTANTIATE_TEST_SUITE_P(Presses, KeyTokenNames, testing::Values(
     NamedCase{Char(9), "Tab"},          NamedCase{Char(32), "Space"},        NamedCase{Char(3), "Ctrl+C"},
     NamedCase{Char(26), "Ctrl+Z"},      NamedCase{Char('a'), "a"},           NamedCase{Char('#'), "#"},
     NamedCase{Char(0x81), "\u00fc"},    NamedCase{Char(0xE1), "\u00df"},     NamedCase{Char(0xFE), "\u25a0"},
-    NamedCase{Char(255), "Code:255"},   NamedCase{Char(127), "Code:127"},    NamedCase{Char(0), "Code:0"},
-    NamedCase{Char(28), "Code:28"},     NamedCase{Extended(72), "Up"},       NamedCase{Extended(75), "Left"},
-    NamedCase{Extended(134), "F12"},    NamedCase{Extended(15), "Shift+Tab"},NamedCase{Extended(16), "Code:0,16"},
+    NamedCase{Char(255), "Code:255"},   NamedCase{Char(127), "Ctrl+Backspace"},    NamedCase{Char(0), "Code:0"},
+    NamedCase{Char(28), "Ctrl+\\"},     NamedCase{Extended(72), "Up"},       NamedCase{Extended(75), "Left"},
+    NamedCase{Extended(134), "F12"},    NamedCase{Extended(15), "Shift+Tab"},NamedCase{Extended(16), "Alt+Q"},
     NamedCase{KeyPress{2, {7, 9}, false}, "Code:7,9"},
+    NamedCase{Extended(115), "Ctrl+Left"}, NamedCase{Extended(30), "Alt+A"},  NamedCase{Extended(84), "Shift+F1"},
+    NamedCase{Extended(122), "Alt+3"},  NamedCase{Char(31), "Ctrl+-"},      NamedCase{Extended(200), "Code:0,200"},
     NamedCase{Modifier(), "Shift"},     NamedCase{Break(), "Ctrl+Break"}));
 // clang-format on
 
@@ -113,6 +117,10 @@ TEST(KeyScript, ScriptTokens) {
       {"ENTER esc F12 ctrl+z Ctrl+Break Shift , \"", true, {0.5, 1, 1.5, 2, 2.5, 3, 3.5, 4}},
       {"gap:1 x gap:0.25 y", true, {1, 1.25}},
       {"shift+tab code:255 CODE:0,15", true, {0.5, 1, 1.5}},
+      {"alt+a SHIFT+F1 Ctrl+Left Alt+KP+", true, {0.5, 1, 1.5, 2}},
+      {"Shift+1", false, {}},
+      {"Alt+Bogus", false, {}},
+      {"Ctrl+", false, {}},
       {"Enterr", false, {}},
       {"wait:-1", false, {}},
       {"ab", false, {}},
