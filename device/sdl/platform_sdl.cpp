@@ -275,17 +275,23 @@ void Sound(int frequency, double seconds) {
   sdl.audioUntil = PlatformNow() + seconds + 0.25;
 }
 
-// With no display at all SDL still asks the Wayland library, which complains on stderr about
-// XDG_RUNTIME_DIR when that is unset too: then only the console driver is tried. The player's own
-// SDL_VIDEODRIVER still wins, and with a display SDL chooses as it always does.
+// Without a Wayland display SDL still asks the Wayland library, which complains on stderr about
+// XDG_RUNTIME_DIR when that is unset too: then the X driver (when DISPLAY names a display) and the
+// console driver are tried in SDL's own order, and Wayland is left out. The player's own
+// SDL_VIDEODRIVER still wins.
 bool StartVideo() {
-  if (SDL_getenv("SDL_VIDEODRIVER") || SDL_getenv("WAYLAND_DISPLAY") || SDL_getenv("DISPLAY"))
-    return SDL_Init(SDL_INIT_VIDEO) == 0;
-  setenv("SDL_VIDEODRIVER", "kmsdrm", 1);
-  bool started = SDL_Init(SDL_INIT_VIDEO) == 0;
-  unsetenv("SDL_VIDEODRIVER");
-  if (!started) SDL_SetError("no desktop to show it on (DISPLAY and WAYLAND_DISPLAY are unset)");
-  return started;
+  if (SDL_getenv("SDL_VIDEODRIVER") || SDL_getenv("WAYLAND_DISPLAY")) return SDL_Init(SDL_INIT_VIDEO) == 0;
+  const char* display = SDL_getenv("DISPLAY");
+  for (const char* driver : {"x11", "kmsdrm"}) {
+    if (!display && std::string(driver) == "x11") continue;
+    setenv("SDL_VIDEODRIVER", driver, 1);
+    bool started = SDL_Init(SDL_INIT_VIDEO) == 0;
+    unsetenv("SDL_VIDEODRIVER");
+    if (started) return true;
+  }
+  if (display) SDL_SetError("the X display '%s' cannot be reached", display);
+  else SDL_SetError("no desktop to show it on (DISPLAY and WAYLAND_DISPLAY are unset)");
+  return false;
 }
 
 }  // namespace

@@ -14,7 +14,16 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() {
-  echo "quiet test: $*" >&2
+  # A display that has gone away: our own words again, naming it.
+kill "${pids[0]}"
+wait "${pids[0]}" 2>/dev/null || true
+status=0
+env -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER timeout 10 "$game" >/dev/null 2>"$work/stderr" || status=$?
+[ "$status" -eq 0 ] || fail "with its display gone the game exited with status $status"
+printf '%s\n' "vantorisk: cannot open the window: no display: the X display '$DISPLAY' cannot be reached" \
+  "Device unavailable" >"$work/expected"
+diff -u "$work/expected" "$work/stderr" >&2 || fail "with its display gone stderr holds more than our own message"
+echo "quiet test: $*" >&2
   [ -s "$work/stderr" ] && { echo "--- the game's stderr:" >&2; cat "$work/stderr" >&2; }
   exit 1
 }
@@ -60,4 +69,13 @@ status=0
 wait "$game_pid" || status=$?
 [ "$status" -eq 0 ] || fail "the game exited with status $status"
 [ -s "$work/stderr" ] && fail "the game wrote to stderr after a bell"
-echo "quiet test: no display and a bell without a sound device left stderr to the game's own words"
+# A display that has gone away: our own words again, naming it.
+kill "${pids[0]}"
+wait "${pids[0]}" 2>/dev/null || true
+status=0
+env -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER timeout 10 "$game" >/dev/null 2>"$work/stderr" || status=$?
+[ "$status" -eq 0 ] || fail "with its display gone the game exited with status $status"
+printf '%s\n' "vantorisk: cannot open the window: no display: the X display '$DISPLAY' cannot be reached" \
+  "Device unavailable" >"$work/expected"
+diff -u "$work/expected" "$work/stderr" >&2 || fail "with its display gone stderr holds more than our own message"
+echo "quiet test: no display, a display gone and a bell without a sound device left stderr to the game's own words"
