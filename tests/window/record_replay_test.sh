@@ -104,8 +104,9 @@ rm -f "$work/recorded/scores.dat"
 
 # The session, planned with the runner (the boards are the same on every run): typed ahead on the
 # title, nine Downs and three Lefts onto a teleport, the rest of the path to the exit typed in one
-# burst during its message, five Lefts onto a bomb, Down for the next board, Escape, a name with a
-# letter beyond ASCII, the score list, the menu.
+# burst during its message, five Lefts onto a bomb with a Down typed ahead of its wait in the same
+# burst, Escape (which ends the wait; the Down is the next board's first move, then Escape ends the
+# game), a name with a letter beyond ASCII, the score list, the menu.
 # Along the way the window is captured as it stands (shot), to be found again, in the same order,
 # among the frames the runner presents.
 mkdir "$work/shots"
@@ -123,10 +124,10 @@ shot teleport
 keys 0 $(repeat 7 Left) Up Up Left Left
 sleep 0.5
 shot second-board
-keys 100 $(repeat 5 Left)
+keys 0 $(repeat 5 Left) Down
 sleep 0.5
 shot bomb
-keys 100 Down Escape Z o ediaeresis
+keys 100 Escape Z o ediaeresis
 sleep 0.5
 shot name
 keys 100 Return 2
