@@ -165,4 +165,20 @@ TEST(JournalSteps, AStepSaysWhetherAPressEndsTheWait) {
   }
 }
 
+// A press without a step comes its gap after the last press with a step came, not after the start.
+TEST(JournalSteps, TimesAfterAStepCountFromIt) {
+  KeyScript script;
+  std::string error;
+  ASSERT_TRUE(ParseKeyScript({"at:3 a wait:1 b wait:10"}, script, error)) << error;
+  ResetInput();
+  HeadlessLoad(std::move(script));
+  const double twoSeconds = 36 * kTickSeconds;
+  SleepSeconds(2);  // runs out: the press is for the next sleep's first step
+  EXPECT_NEAR(PlatformNow(), twoSeconds, 1e-9);
+  SleepSeconds(2);  // a is queued as it begins; b, 1.5 s later, ends it
+  EXPECT_NEAR(PlatformNow(), twoSeconds + 1.5, 1e-9);
+  EXPECT_EQ(PollKey(), CharKey('a'));
+  EXPECT_EQ(PollKey(), CharKey('b'));
+}
+
 }  // namespace
