@@ -18,7 +18,9 @@ here=$(dirname "$(realpath "$0")")
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 c++ -O2 -o "$work/key_latency" "$here/key_latency.cpp" -lX11 -lXi
-Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/display" 2>/dev/null &
+# -noreset: an X server resets when its last client leaves, and a game started during the reset
+# finds no display.
+Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -1 "$work/display")" SDL_AUDIODRIVER=dummy VANTORISK_DATA_DIR="$work"
