@@ -159,6 +159,19 @@ void BlendVector(const std::uint32_t* a, const std::uint32_t* b, int weight, int
 constexpr int kWidenSlack = 3;
 
 void WidenRow(const std::uint32_t* __restrict source, const AxisMap& columns, std::uint32_t* __restrict out) {
+#if defined(__SSE2__)
+  if (columns.blended.empty() && columns.outSize == 2 * columns.size) {
+    // Doubling, the window's default: four pixels become eight in two stores.
+    int x = 0;
+    for (; x + 4 <= columns.size; x += 4) {
+      __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * x), _mm_unpacklo_epi32(four, four));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * x + 4), _mm_unpackhi_epi32(four, four));
+    }
+    for (; x < columns.size; ++x) out[2 * x] = out[2 * x + 1] = source[x];
+    return;
+  }
+#endif
   // Runs left to right, four pixels a store; a store that overshoots its run is overwritten by the
   // runs after it, and the blended pixels come last.
   for (const AxisMap::Run& run : columns.runs) {

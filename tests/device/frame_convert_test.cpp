@@ -197,7 +197,7 @@ TEST(PlacePicture, LargestWholeFactorOrFilledAt4To3) {
 TEST(ScaleFrame, SizesTakenInTurnEachGiveTheirOwnPicture) {
   // clang-format off
   const Scaling sizes[] = {{32, 20, 96, 60}, {32, 20, 64, 40}, {32, 20, 64, 60}, {16, 10, 64, 60}, {32, 20, 96, 60},
-                           {32, 20, 96, 40}, {32, 20, 32, 20}, {16, 10, 96, 60}, {16, 20, 96, 60}};
+                           {32, 20, 96, 40}, {32, 20, 32, 20}, {16, 10, 96, 60}, {16, 20, 96, 60}, {7, 5, 14, 10}};
   // clang-format on
   for (const Scaling& s : sizes) {
     SCOPED_TRACE(testing::Message() << s.width << " x " << s.height << " to " << s.outWidth << " x " << s.outHeight);
