@@ -54,7 +54,7 @@ version=$("$build/vantorisk-replay" --version | cut -d' ' -f2)
 [ -f "/usr/share/applications/io.github.vantorisk.Vantorisk.desktop" ] || fail "no menu entry installed"
 
 # The installed game in a display of its own: the title, the menu, the farewell.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"

@@ -39,7 +39,7 @@ printf '%s\n' "vantorisk: cannot open the window: no display: no desktop to show
 diff -u "$work/expected" "$work/stderr" >&2 || fail "without a display stderr holds more than our own message"
 
 # A display, but whatever sound the machine has (none in a container): a bell, then quit.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
