@@ -9,9 +9,9 @@ game=$(realpath "$1")
 replay=$(realpath "$2")
 
 work=$(mktemp -d)
-pids=()
+# Only this script's own jobs that still run: a process it waited for may have passed its number on.
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in $(jobs -p); do kill "$pid" 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -26,7 +26,6 @@ for tool in Xvfb xdotool import compare; do
 done
 
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=":$(head -1 "$work/display")"
@@ -38,7 +37,6 @@ start_game() {
   : >"$work/stderr"
   "$game" "$@" >/dev/null 2>"$work/stderr" &
   game_pid=$!
-  pids+=("$game_pid")
   window=""
   for _ in $(seq 100); do
     window=$(xdotool search --onlyvisible --name '^VANTORISK II$' 2>/dev/null | head -1) && [ -n "$window" ] && break
