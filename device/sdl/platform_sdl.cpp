@@ -45,6 +45,9 @@ struct Window {
   bool swallowText = false;
   std::string screenshotFolder = ".";
   Gamepads pads;
+  // The first window's place, until the window manager's frame is known (or two seconds have passed).
+  bool fitPending = false;
+  SDL_Rect usable{0, 0, 640, 480};
   // Set by the command line before the start; kept across a stop.
   bool smooth = false;
   bool startFullscreen = false;
@@ -157,6 +160,25 @@ void SaveScreenshot() {
   }
 }
 
+// The window manager's frame is known a little after the window is shown: with it, the first
+// window may have to be a size smaller, and is placed so that the frame stays inside the usable area.
+void FitToDesktop() {
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(sdl.window, &top, &left, &bottom, &right) != 0 || top + left + bottom + right == 0) {
+    if (PlatformNow() > 2) sdl.fitPending = false;  // no frame, or none that the system tells of
+    return;
+  }
+  sdl.fitPending = false;
+  const SDL_Rect& usable = sdl.usable;
+  int width = 0, height = 0;
+  SDL_GetWindowSize(sdl.window, &width, &height);
+  int scale = FirstWindowScale(usable.w, usable.h, left + right, top + bottom);
+  if (640 * scale != width || 480 * scale != height) SDL_SetWindowSize(sdl.window, 640 * scale, 480 * scale);
+  int x = usable.x + left + std::max(0, (usable.w - left - right - 640 * scale) / 2);
+  int y = usable.y + top + std::max(0, (usable.h - top - bottom - 480 * scale) / 2);
+  SDL_SetWindowPosition(sdl.window, x, y);
+}
+
 bool Fullscreen() { return SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_FULLSCREEN_DESKTOP; }
 
 // The pointer stays out of the picture in fullscreen and while the player types; moving the mouse
@@ -226,6 +248,7 @@ void Handle(const SDL_Event& event) {
 void Drain() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) Handle(event);
+  if (sdl.fitPending) FitToDesktop();
   EndKeyDown();
   if (sdl.audio && sdl.audioUntil > 0 && PlatformNow() > sdl.audioUntil) {
     SDL_PauseAudioDevice(sdl.audio, 1);  // no silence played while idle
@@ -337,17 +360,9 @@ void PlatformStart() {
   sdl.window =
       SDL_CreateWindow("VANTORISK II", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale, 480 * scale, flags);
   if (!sdl.window) unavailable("window");
-  // The window manager's frame is known once the window is shown: with it, the window may have
-  // to be a size smaller, and is placed so that the frame stays inside the usable area.
-  int top = 0, left = 0, bottom = 0, right = 0;
-  if (sdl.startScale == 0 && !sdl.startFullscreen &&
-      SDL_GetWindowBordersSize(sdl.window, &top, &left, &bottom, &right) == 0 && top + left + bottom + right > 0) {
-    int framed = FirstWindowScale(usable.w, usable.h, left + right, top + bottom);
-    if (framed != scale) SDL_SetWindowSize(sdl.window, 640 * framed, 480 * framed);
-    int x = usable.x + left + std::max(0, (usable.w - left - right - 640 * framed) / 2);
-    int y = usable.y + top + std::max(0, (usable.h - top - bottom - 480 * framed) / 2);
-    SDL_SetWindowPosition(sdl.window, x, y);
-  }
+  sdl.usable = usable;
+  sdl.fitPending = sdl.startScale == 0 && !sdl.startFullscreen;
+  FitToDesktop();
   if (sdl.startFullscreen) ShowPointer(false);
   // Gamepads are a bonus: without the subsystem the keyboard still plays.
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The game's flags in a real window under Xvfb: the window's size for --scale and without it, the
-# data folder of --data-dir, and F12's screenshot there at the title's 4:3 shape.
+# data folder of --data-dir, F12's screenshot there at the title's 4:3 shape, and the first window
+# with a window manager's frame inside the screen.
 #
 # Usage: flags_test.sh PATH/TO/vantorisk
 set -euo pipefail
@@ -17,7 +18,9 @@ fail() {
   [ -s "$work/stderr" ] && { echo "--- the game's stderr:" >&2; cat "$work/stderr" >&2; }
   exit 1
 }
-for tool in Xvfb xdotool identify; do command -v "$tool" >/dev/null || fail "$tool is missing (install xvfb, xdotool, imagemagick)"; done
+for tool in Xvfb xdotool identify xprop xwininfo; do
+  command -v "$tool" >/dev/null || fail "$tool is missing (install xvfb, xdotool, imagemagick, x11-utils)"
+done
 
 Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
@@ -83,4 +86,35 @@ quit_game
 [ -e "$work/elsewhere/scores.dat" ] && fail "the game used VANTORISK_DATA_DIR despite --data-dir"
 shape=$(identify -format '%wx%h' "$work/data/screenshot-0001.png")
 [ "$shape" = "640x480" ] || fail "the title's screenshot is $shape, not 640x480"
-echo "flags test: ${#cases[@]} window sizes, the data folder and F12's 4:3 screenshot as asked"
+# Under a window manager the first window and its frame fit the screen: on 1600 x 1200 twice 640 x 480
+# still fits with openbox's frame, on a second screen of 1280 x 1024 it no longer does.
+command -v openbox >/dev/null || fail "openbox is missing (install openbox)"
+for entry in "1600x1200:1280x960" "1280x1024:640x480"; do
+  screen=${entry%%:*} expected=${entry##*:}
+  kill "${pids[0]}" 2>/dev/null || true
+  wait "${pids[0]}" 2>/dev/null || true
+  : >"$work/display"
+  Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  pids=($! "${pids[@]:1}")
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  export DISPLAY=":$(head -1 "$work/display")"
+  openbox --sm-disable >/dev/null 2>&1 &
+  pids+=($!)
+  for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+  start_game
+  read -r left right top bottom < <(xprop -id "$window" _NET_FRAME_EXTENTS | tr -d ',' | awk '{print $3, $4, $5, $6}')
+  size="" x=0 y=0
+  for _ in $(seq 30); do
+    read -r x y size < <(xwininfo -id "$window" |
+      awk '/upper-left X:/ {x=$4} /upper-left Y:/ {y=$4} /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w "x" h}')
+    [ "$size" = "$expected" ] && break
+    sleep 0.1
+  done
+  [ "$size" = "$expected" ] || fail "on $screen under a window manager the window is $size, not $expected"
+  width=${expected%x*} height=${expected#*x}
+  (( x - left >= 0 && y - top >= 0 && x + width + right <= ${screen%x*} && y + height + bottom <= ${screen#*x} )) ||
+    fail "on $screen the framed window ($x,$y $size, frame $left $right $top $bottom) leaves the screen"
+  quit_game
+done
+echo "flags test: ${#cases[@]} window sizes, the data folder, F12's 4:3 screenshot and the framed first window as asked"
