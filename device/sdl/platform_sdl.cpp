@@ -45,6 +45,7 @@ struct Window {
   bool swallowText = false;
   std::string screenshotFolder = ".";
   Gamepads pads;
+  bool padsTried = false;
   // The first window's place, until the window manager's frame is known (or two seconds have passed).
   bool fitPending = false;
   SDL_Rect usable{0, 0, 640, 480};
@@ -364,8 +365,7 @@ void PlatformStart() {
   sdl.fitPending = sdl.startScale == 0 && !sdl.startFullscreen;
   FitToDesktop();
   if (sdl.startFullscreen) ShowPointer(false);
-  // Gamepads are a bonus: without the subsystem the keyboard still plays.
-  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+
   SDL_DisplayMode mode;
   if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) sdl.refresh = 1.0 / mode.refresh_rate;
   Redraw();
@@ -393,6 +393,9 @@ double PlatformNow() {
 
 void PlatformPumpEvents(double waitUntil) {
   if (!sdl.window) throw RunEnded{};  // no window: no key can ever come
+  // Gamepads are a bonus, looked for once the first picture is up so that start-up stays quick;
+  // without the subsystem the keyboard still plays. Controllers already plugged in come as events.
+  if (!sdl.padsTried) sdl.padsTried = true, SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
   std::uint64_t before = sdl.presses;
   Drain();
   while (sdl.presses == before) {
