@@ -271,6 +271,36 @@ void SilenceAlsa() {
   if (setHandler) setHandler(DropAlsaMessage);
 }
 
+// SDL ends its own event wait by sending an event to the window over a second X connection. When
+// the run ends just then, the server may take the window's destruction first and answer that event
+// with BadWindow, and Xlib's default handler would end the process with status 1 at its very end.
+// Only that one answer is dropped; every other X error goes to the handler that was there before.
+// Xlib's error record as its ABI has it (its headers' macros clash with our names, so not included).
+struct XlibError {
+  int type;
+  void* display;
+  unsigned long resourceId;
+  unsigned long serial;
+  unsigned char errorCode;
+  unsigned char requestCode;
+  unsigned char minorCode;
+};
+using XlibErrorHandler = int (*)(void*, XlibError*);
+constexpr unsigned char kBadWindow = 3, kSendEventRequest = 25;
+XlibErrorHandler previousXHandler = nullptr;
+
+int DropLateWakeupError(void* display, XlibError* error) {
+  if (error->errorCode == kBadWindow && error->requestCode == kSendEventRequest) return 0;
+  return previousXHandler ? previousXHandler(display, error) : 0;
+}
+
+void InstallXErrorHandler() {
+  void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD);
+  if (!xlib) return;  // SDL is not drawing through Xlib
+  auto setHandler = reinterpret_cast<XlibErrorHandler (*)(XlibErrorHandler)>(dlsym(xlib, "XSetErrorHandler"));
+  if (setHandler) previousXHandler = setHandler(DropLateWakeupError);
+}
+
 void OpenAudio() {
   if (sdl.audioTried) return;
   sdl.audioTried = true;
@@ -351,7 +381,10 @@ void PlatformStart() {
   // The picture is drawn straight into the window's pixels. On X11 the shared-memory image is both
   // the cheapest and the sharpest way for a picture this small; elsewhere SDL's own choice (a
   // texture) stays, since some systems have no other way. The player's own setting still wins.
-  if (driver == "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (driver == "x11") {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    InstallXErrorHandler();
+  }
   // The largest whole multiple of 640 x 480 that fits the desktop, less its panels.
   SDL_Rect usable{0, 0, 640, 480};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
