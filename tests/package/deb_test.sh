@@ -4,6 +4,7 @@
 #
 # Usage: deb_test.sh BUILD-FOLDER
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
 build=$(realpath "$1")
 if [ "$(id -u)" -ne 0 ]; then
   echo "package test: skipped, installing a package needs root"
@@ -54,11 +55,8 @@ version=$("$build/vantorisk-replay" --version | cut -d' ' -f2)
 [ -f "/usr/share/applications/io.github.vantorisk.Vantorisk.desktop" ] || fail "no menu entry installed"
 
 # The installed game in a display of its own: the title, the menu, the farewell.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -1 "$work/display")"
+start_xvfb 1280x1024
+pids+=("$xvfb_pid")
 mkdir "$work/data"
 (cd "$work" && exec env SDL_AUDIODRIVER=dummy VANTORISK_DATA_DIR="$work/data" /usr/bin/vantorisk >/dev/null 2>"$work/stderr") &
 game=$!

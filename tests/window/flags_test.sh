@@ -5,6 +5,7 @@
 #
 # Usage: flags_test.sh PATH/TO/vantorisk
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
 game=$(realpath "$1")
 work=$(mktemp -d)
 pids=()
@@ -22,11 +23,8 @@ for tool in Xvfb xdotool identify xprop xwininfo; do
   command -v "$tool" >/dev/null || fail "$tool is missing (install xvfb, xdotool, imagemagick, x11-utils)"
 done
 
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -1 "$work/display")"
+start_xvfb 1600x1200
+pids+=("$xvfb_pid")
 export SDL_AUDIODRIVER=dummy
 # The environment's folder is not the one the flag names: the flag must win.
 export VANTORISK_DATA_DIR="$work/elsewhere"
@@ -93,12 +91,8 @@ for entry in "1600x1200:1280x960" "1280x1024:640x480"; do
   screen=${entry%%:*} expected=${entry##*:}
   kill "${pids[0]}" 2>/dev/null || true
   wait "${pids[0]}" 2>/dev/null || true
-  : >"$work/display"
-  Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-  pids=($! "${pids[@]:1}")
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-  [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-  export DISPLAY=":$(head -1 "$work/display")"
+  start_xvfb "$screen"
+  pids=("$xvfb_pid" "${pids[@]:1}")
   openbox --sm-disable >/dev/null 2>&1 &
   pids+=($!)
   for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done

@@ -5,6 +5,7 @@
 #
 # Usage: quiet_test.sh PATH/TO/vantorisk
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
 game=$(realpath "$1")
 work=$(mktemp -d)
 pids=()
@@ -39,10 +40,8 @@ printf '%s\n' "vantorisk: cannot open the window: no display: no desktop to show
 diff -u "$work/expected" "$work/stderr" >&2 || fail "without a display stderr holds more than our own message"
 
 # A display, but whatever sound the machine has (none in a container): a bell, then quit.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+start_xvfb 1280x1024
+pids+=("$xvfb_pid")
 mkdir "$work/data"
 (cd "$work" && exec env -u SDL_AUDIODRIVER -u XDG_RUNTIME_DIR DISPLAY=":$(head -1 "$work/display")" \
   VANTORISK_DATA_DIR="$work/data" "$game" >/dev/null 2>"$work/stderr") &

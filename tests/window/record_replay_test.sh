@@ -5,6 +5,7 @@
 #
 # Usage: record_replay_test.sh PATH/TO/vantorisk PATH/TO/vantorisk-replay
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
 game=$(realpath "$1")
 replay=$(realpath "$2")
 
@@ -25,10 +26,7 @@ for tool in Xvfb xdotool import compare; do
   command -v "$tool" >/dev/null || fail "$tool is missing (install xvfb, xdotool, imagemagick)"
 done
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -1 "$work/display")"
+start_xvfb 1280x1024
 export SDL_AUDIODRIVER=dummy
 mkdir -p "$work/recorded" "$work/replayed" "$work/played"
 

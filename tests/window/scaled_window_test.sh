@@ -6,6 +6,7 @@
 #
 # Usage: scaled_window_test.sh PATH/TO/vantorisk PATH/TO/vantorisk-replay
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
 game=$(realpath "$1")
 replay=$(realpath "$2")
 
@@ -25,12 +26,8 @@ for tool in Xvfb xdotool import convert compare; do
   command -v "$tool" >/dev/null || fail "$tool is missing (install xvfb, xdotool, imagemagick)"
 done
 
-# -noreset: the server would reset between two games, and the second might find no display.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -1 "$work/display")"
+start_xvfb 1920x1080
+pids+=("$xvfb_pid")
 export SDL_AUDIODRIVER=dummy
 export VANTORISK_DATA_DIR="$work/game"
 mkdir -p "$work/game"

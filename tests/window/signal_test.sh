@@ -4,6 +4,7 @@
 #
 # Usage: signal_test.sh PATH/TO/vantorisk
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
 game=$(realpath "$1")
 
 work=$(mktemp -d)
@@ -26,11 +27,8 @@ for tool in Xvfb xdotool prlimit flock; do
   command -v "$tool" >/dev/null || fail "$tool is missing (install xvfb, xdotool, util-linux)"
 done
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -1 "$work/display")"
+start_xvfb 1280x1024
+pids+=("$xvfb_pid")
 export SDL_AUDIODRIVER=dummy
 export VANTORISK_DATA_DIR="$work/game"
 mkdir -p "$work/game"

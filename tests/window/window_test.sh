@@ -4,6 +4,7 @@
 #
 # Usage: window_test.sh PATH/TO/vantorisk PATH/TO/vantorisk-replay
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
 game=$(realpath "$1")
 replay=$(realpath "$2")
 
@@ -42,13 +43,9 @@ for tool in Xvfb xdotool import compare; do
   command -v "$tool" >/dev/null || fail "$tool is missing (install xvfb, xdotool, imagemagick)"
 done
 
-# A display of its own: Xvfb picks a free number and writes it to fd 3. -noreset: without it the server
-# resets when its last client leaves, and a game started in that moment finds no display.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -1 "$work/display")"
+# A display of its own.
+start_xvfb 1280x1024
+pids+=("$xvfb_pid")
 export SDL_AUDIODRIVER=dummy
 export VANTORISK_DATA_DIR="$work/game"
 mkdir -p "$work/game" "$work/expected"
