@@ -220,51 +220,70 @@ void BlendRows(const std::uint32_t* a, const std::uint32_t* b, int weight, int w
   BlendPortable(a, b, weight, width, out);
 }
 
-OutputRows ScaleRows(const std::uint8_t* pixels, int width, int height, int fromRow, int toRow, int outWidth,
-                     int outHeight, std::uint32_t* out, int outPitch) {
-  // Kept between frames: the maps until the sizes change, the rows' buffers at their largest.
-  static AxisMap columns, rows;
-  static std::vector<std::uint32_t> source, wide[2];
-  MapAxis(width, outWidth, columns);
-  MapAxis(height, outHeight, rows);
-  source.resize(width);
-  wide[0].resize(outWidth + kWidenSlack), wide[1].resize(outWidth + kWidenSlack);
-  // One source row widened to the output, kept for the next output rows that need it. A blend
-  // takes two neighbouring rows, so even and odd rows keep a slot each and never push out the other.
-  int wideRow[2] = {-1, -1};
-  auto widened = [&](int row) -> const std::uint32_t* {
-    int slot = row & 1;
-    std::uint32_t* line = wide[slot].data();
-    if (wideRow[slot] == row) return line;
-    if (outWidth == width) {
-      ConvertRow(pixels + static_cast<std::size_t>(row) * width, width, line);
-    } else {
-      ConvertRow(pixels + static_cast<std::size_t>(row) * width, width, source.data());
-      WidenRow(source.data(), columns, line);
-    }
-    wideRow[slot] = row;
-    return line;
-  };
+namespace {
+
+// Kept between frames: the maps until the sizes change, the rows' buffers at their largest.
+AxisMap columnMap, rowMap;
+std::vector<std::uint32_t> sourceRow, wideRows[2];
+
+}  // namespace
+
+OutputRows RowsShowing(int height, int fromRow, int toRow, int outHeight) {
+  MapAxis(height, outHeight, rowMap);
   // Output row y shows source rows first[y] .. second[y]; both only grow down the picture.
   fromRow = std::max(fromRow, 0), toRow = std::min(toRow, height - 1);
   OutputRows span;
   if (fromRow > toRow) return span;
   span.first =
-      static_cast<int>(std::lower_bound(rows.second.begin(), rows.second.end(), fromRow) - rows.second.begin());
-  span.end = static_cast<int>(std::upper_bound(rows.first.begin(), rows.first.end(), toRow) - rows.first.begin());
-  for (int y = span.first; y < span.end; ++y) {
-    std::uint32_t* line = out + static_cast<std::size_t>(y) * outPitch;
-    bool same = y > span.first && rows.first[y] == rows.first[y - 1] && rows.weight[y] == 0 && rows.weight[y - 1] == 0;
+      static_cast<int>(std::lower_bound(rowMap.second.begin(), rowMap.second.end(), fromRow) - rowMap.second.begin());
+  span.end = static_cast<int>(std::upper_bound(rowMap.first.begin(), rowMap.first.end(), toRow) - rowMap.first.begin());
+  return span;
+}
+
+void ScaleOutputRows(const std::uint8_t* pixels, int width, int height, int outWidth, int outHeight, OutputRows rows,
+                     std::uint32_t* out, int outPitch) {
+  MapAxis(width, outWidth, columnMap);
+  MapAxis(height, outHeight, rowMap);
+  sourceRow.resize(width);
+  wideRows[0].resize(outWidth + kWidenSlack), wideRows[1].resize(outWidth + kWidenSlack);
+  // One source row widened to the output, kept for the next output rows that need it. A blend
+  // takes two neighbouring rows, so even and odd rows keep a slot each and never push out the other.
+  int wideRow[2] = {-1, -1};
+  auto widened = [&](int row) -> const std::uint32_t* {
+    int slot = row & 1;
+    std::uint32_t* line = wideRows[slot].data();
+    if (wideRow[slot] == row) return line;
+    if (outWidth == width) {
+      ConvertRow(pixels + static_cast<std::size_t>(row) * width, width, line);
+    } else {
+      ConvertRow(pixels + static_cast<std::size_t>(row) * width, width, sourceRow.data());
+      WidenRow(sourceRow.data(), columnMap, line);
+    }
+    wideRow[slot] = row;
+    return line;
+  };
+  const AxisMap& map = rowMap;
+  for (int y = std::max(rows.first, 0); y < std::min(rows.end, outHeight); ++y) {
+    std::uint32_t* line = out + static_cast<std::size_t>(y - rows.first) * outPitch;
+    bool same = y > rows.first && map.first[y] == map.first[y - 1] && map.weight[y] == 0 && map.weight[y - 1] == 0;
     if (same) {
       std::memcpy(line, line - outPitch, sizeof(std::uint32_t) * outWidth);
-    } else if (rows.weight[y] == 0) {
-      std::memcpy(line, widened(rows.first[y]), sizeof(std::uint32_t) * outWidth);
+    } else if (map.weight[y] == 0) {
+      std::memcpy(line, widened(map.first[y]), sizeof(std::uint32_t) * outWidth);
     } else {
-      const std::uint32_t* upper = widened(rows.first[y]);
-      const std::uint32_t* lower = widened(rows.second[y]);
-      BlendRows(upper, lower, rows.weight[y], outWidth, line);
+      const std::uint32_t* upper = widened(map.first[y]);
+      const std::uint32_t* lower = widened(map.second[y]);
+      BlendRows(upper, lower, map.weight[y], outWidth, line);
     }
   }
+}
+
+OutputRows ScaleRows(const std::uint8_t* pixels, int width, int height, int fromRow, int toRow, int outWidth,
+                     int outHeight, std::uint32_t* out, int outPitch) {
+  OutputRows span = RowsShowing(height, fromRow, toRow, outHeight);
+  if (span.first < span.end)
+    ScaleOutputRows(pixels, width, height, outWidth, outHeight, span,
+                    out + static_cast<std::size_t>(span.first) * outPitch, outPitch);
   return span;
 }
 

@@ -30,6 +30,14 @@ struct OutputRows {
 OutputRows ScaleRows(const std::uint8_t* pixels, int width, int height, int fromRow, int toRow, int outWidth,
                      int outHeight, std::uint32_t* out, int outPitch);
 
+// The output rows, scaled to `outHeight`, that show any of the frame's rows `fromRow` to `toRow`.
+OutputRows RowsShowing(int height, int fromRow, int toRow, int outHeight);
+
+// Writes the output rows `rows` of the frame scaled as ScaleFrame does, row `rows.first` at `out`:
+// a band of the picture in a buffer of its own.
+void ScaleOutputRows(const std::uint8_t* pixels, int width, int height, int outWidth, int outHeight, OutputRows rows,
+                     std::uint32_t* out, int outPitch);
+
 // out = a * (256 - weight) / 256 + b * weight / 256 per channel, opaque. Best takes the
 // processor's vector instructions where there are any; Portable is the plain loop every processor runs.
 enum class BlendPath { Best, Portable };

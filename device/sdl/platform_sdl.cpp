@@ -21,12 +21,16 @@
 #include "device/sdl/screenshot.h"
 #include "device/sdl/window.h"
 #include "device/sdl/window_size.h"
+#include "device/sdl/x11_band.h"
 
 namespace {
 
 struct Window {
   SDL_Window* window = nullptr;
   SDL_Surface* staging = nullptr;  // for a window whose pixels are not 32-bit
+  // On X11 the picture goes to the window through a band of a few rows, not the window's own pixels.
+  bool useBand = false;
+  XBand* band = nullptr;
   bool ended = false;
   double refresh = 1.0 / 60;
   double nextShow = 0;  // no frame is sent before this moment: one refresh after the last one
@@ -138,11 +142,61 @@ bool Draw(int fromRow, int toRow, SDL_Rect& sent) {
   return sent.w > 0 && sent.h > 0;
 }
 
+// As Draw, through the band: each band of output rows is scaled, then copied into the window by
+// the X server. False when there can be no band; then the window's own pixels are used from now on.
+template <typename Wait>
+bool ShowThroughBand(int fromRow, int toRow, const Wait& wait) {
+  int width = 0, height = 0;
+  SDL_GetWindowSize(sdl.window, &width, &height);
+  SDL_Rect rect = PictureRect(width, height);
+  if (!sdl.band || BandWidth(sdl.band) != std::max(rect.w, 1)) {
+    CloseBand(sdl.band);
+    sdl.band = OpenBand(sdl.window, std::max(rect.w, 1));
+    if (!sdl.band) {
+      sdl.useBand = false;
+      return false;
+    }
+    sdl.stale = true;
+  }
+  OutputRows span;
+  if (!sdl.frame.empty()) span = RowsShowing(sdl.frameHeight, fromRow, toRow, rect.h);
+  if (sdl.stale || width != sdl.drawnWidth || height != sdl.drawnHeight) {
+    sdl.stale = false, sdl.drawnWidth = width, sdl.drawnHeight = height;
+    SDL_Rect borders[4] = {{0, 0, width, rect.y},
+                           {0, rect.y + rect.h, width, height - rect.y - rect.h},
+                           {0, rect.y, rect.x, rect.h},
+                           {rect.x + rect.w, rect.y, width - rect.x - rect.w, rect.h}};
+    FillBlack(sdl.band, borders, 4);
+    if (sdl.frame.empty()) FillBlack(sdl.band, &rect, 1);
+    else span = {0, rect.h};
+  }
+  bool waited = false;
+  for (int y = span.first; y < span.end; y += BandRows(sdl.band)) {
+    OutputRows rows{y, std::min(span.end, y + BandRows(sdl.band))};
+    ScaleOutputRows(sdl.frame.data(), sdl.frameWidth, sdl.frameHeight, rect.w, rect.h, rows, BandPixels(sdl.band),
+                    BandWidth(sdl.band));
+    if (!waited) wait(), waited = true;
+    SendBand(sdl.band, rect.x, rect.y + rows.first, rect.w, rows.end - rows.first);
+  }
+  if (!waited) wait(), FlushBand(sdl.band);
+  return true;
+}
+
+// Draws the frame's rows `fromRow` to `toRow` and shows them once `wait` has returned: the
+// drawing is done before the wait as far as it can be.
+template <typename Wait>
+void Show(int fromRow, int toRow, const Wait& wait) {
+  if (sdl.useBand && ShowThroughBand(fromRow, toRow, wait)) return;
+  SDL_Rect sent;
+  bool drawn = Draw(fromRow, toRow, sent);
+  wait();
+  if (drawn) SDL_UpdateWindowSurfaceRects(sdl.window, &sent, 1);
+}
+
 // The whole window again, at once (it was uncovered or resized).
 void Redraw() {
   sdl.stale = true;
-  SDL_Rect sent;
-  if (Draw(0, sdl.frameHeight - 1, sent)) SDL_UpdateWindowSurfaceRects(sdl.window, &sent, 1);
+  Show(0, sdl.frameHeight - 1, [] {});
 }
 
 void SaveScreenshot() {
@@ -385,6 +439,7 @@ void PlatformStart() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     InstallXErrorHandler();
   }
+  sdl.useBand = driver == "x11";
   // The largest whole multiple of 640 x 480 that fits the desktop, less its panels.
   SDL_Rect usable{0, 0, 640, 480};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
@@ -408,6 +463,7 @@ void PlatformStop() {
   CloseGamepads(sdl.pads);
   if (sdl.audio) SDL_CloseAudioDevice(sdl.audio);
   SDL_FreeSurface(sdl.staging);
+  CloseBand(sdl.band);
   if (sdl.window) SDL_DestroyWindow(sdl.window);
   SDL_Quit();
   Window kept;
@@ -462,15 +518,15 @@ void PlatformPresent(const std::uint8_t* pixels, int width, int height) {
   }
   sdl.frame.assign(pixels, pixels + static_cast<std::size_t>(width) * height);
   sdl.frameWidth = width, sdl.frameHeight = height;
-  SDL_Rect sent;
-  bool drawn = Draw(fromRow, toRow, sent);
   // At most one frame per refresh: the window's pixels have no vsync. The frame is drawn before the
   // wait, and the next refresh counts from the deadline this one met, so frames drawn back to back
   // show one a refresh and a frame after a pause shows at once.
-  double now = PlatformNow();
-  if (now < sdl.nextShow) SleepUntil(sdl.nextShow), now = sdl.nextShow;
-  if (drawn) SDL_UpdateWindowSurfaceRects(sdl.window, &sent, 1);
-  sdl.nextShow = now + sdl.refresh;
+  double shown = 0;
+  Show(fromRow, toRow, [&shown] {
+    shown = PlatformNow();
+    if (shown < sdl.nextShow) SleepUntil(sdl.nextShow), shown = sdl.nextShow;
+  });
+  sdl.nextShow = shown + sdl.refresh;
 }
 
 void PlatformTone(int frequency, double seconds) { Sound(frequency, seconds); }

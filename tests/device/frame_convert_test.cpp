@@ -149,6 +149,28 @@ TEST_P(PartialScale, ChangedRowsGiveTheWholeNewPicture) {
   }
 }
 
+// The output scaled a band of rows at a time, each band into a buffer of its own as the window
+// sends it, joins into exactly the whole picture: a band's first row never leans on the row above it.
+TEST_P(PartialScale, BandsJoinIntoTheWholePicture) {
+  const Scaling s = GetParam();
+  std::vector<std::uint8_t> frame = RandomFrame(s.width, s.height, 5);
+  const std::vector<std::uint32_t> want = Scaled(frame, s.width, s.height, s.outWidth, s.outHeight);
+  for (int bandRows : {1, 2, 7, 102, s.outHeight}) {
+    SCOPED_TRACE(testing::Message() << "bands of " << bandRows << " rows");
+    std::vector<std::uint32_t> band(static_cast<std::size_t>(bandRows) * s.outWidth);
+    for (int y = 0; y < s.outHeight; y += bandRows) {
+      OutputRows rows{y, std::min(s.outHeight, y + bandRows)};
+      std::fill(band.begin(), band.end(), 0x12345678u);
+      ScaleOutputRows(frame.data(), s.width, s.height, s.outWidth, s.outHeight, rows, band.data(), s.outWidth);
+      for (int row = rows.first; row < rows.end; ++row) {
+        const std::uint32_t* got = band.data() + static_cast<std::size_t>(row - rows.first) * s.outWidth;
+        ASSERT_TRUE(std::equal(got, got + s.outWidth, want.data() + static_cast<std::size_t>(row) * s.outWidth))
+            << "output row " << row << " (row " << row - rows.first << " of its band) differs from the whole picture";
+      }
+    }
+  }
+}
+
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Sizes, PartialScale, testing::Values(
     Scaling{320, 200, 1280, 960},   // the title in the default window
