@@ -1,6 +1,7 @@
 // Cost of turning a frame into window pixels at its own size and scaled, beside memsets in the same run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -51,6 +52,28 @@ BENCHMARK(BM_ScaleFrame)->ArgNames({"w", "h", "outW", "outH"})
     ->Args({320, 200, 1280, 960})->Args({320, 200, 1440, 1080})->Args({320, 200, 2880, 2160})
     ->Args({640, 480, 1280, 960})->Args({640, 480, 1440, 1080})->Args({640, 480, 2880, 2160})
     ->Args({320, 200, 2560, 1920})->Args({640, 480, 2560, 1920});
+// clang-format on
+
+// The same frames as the X11 window takes them: scaled a 2 MB band of rows at a time into one
+// buffer that stays in the cache, each band sent before the next is drawn.
+void BM_ScaleFrameInBands(benchmark::State& state) {
+  int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+  int outWidth = static_cast<int>(state.range(2)), outHeight = static_cast<int>(state.range(3));
+  std::vector<std::uint8_t> frame = MenuFrame(width, height);
+  int bandRows = std::max(1, (2 << 20) / (4 * outWidth));
+  std::vector<std::uint32_t> band(static_cast<std::size_t>(bandRows) * outWidth);
+  for (auto _ : state) {
+    for (int y = 0; y < outHeight; y += bandRows) {
+      ScaleOutputRows(frame.data(), width, height, outWidth, outHeight, {y, std::min(outHeight, y + bandRows)},
+                      band.data(), outWidth);
+      benchmark::DoNotOptimize(band.data());
+      benchmark::ClobberMemory();
+    }
+  }
+}
+// clang-format off
+BENCHMARK(BM_ScaleFrameInBands)->ArgNames({"w", "h", "outW", "outH"})
+    ->Args({320, 200, 2880, 2160})->Args({640, 480, 2880, 2160})->Args({640, 480, 2560, 1920});
 // clang-format on
 
 void BM_MemsetOutput(benchmark::State& state) {

@@ -136,11 +136,17 @@ void BlendPortable(const std::uint32_t* __restrict a, const std::uint32_t* __res
 #if defined(__SSE2__)
 // Four pixels a round, each channel widened to 16 bits: a * (256 - weight) + b * weight stays
 // below 65536, so the sum, shifted down, is the portable form's exact byte.
-void BlendVector(const std::uint32_t* a, const std::uint32_t* b, int weight, int width, std::uint32_t* out) {
+// `stream`: the stores go around the caches (see StreamsOutput), from the first 16-byte boundary on.
+void BlendVector(const std::uint32_t* a, const std::uint32_t* b, int weight, int width, std::uint32_t* out,
+                 bool stream) {
   const __m128i keep = _mm_set1_epi16(static_cast<short>(256 - weight)),
                 take = _mm_set1_epi16(static_cast<short>(weight));
   const __m128i zero = _mm_setzero_si128(), alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
   int x = 0;
+  if (stream) {
+    x = std::min(width, static_cast<int>((0 - reinterpret_cast<std::uintptr_t>(out)) % 16 / 4));
+    BlendPortable(a, b, weight, x, out);
+  }
   for (; x + 4 <= width; x += 4) {
     __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
     __m128i to = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
@@ -148,12 +154,42 @@ void BlendVector(const std::uint32_t* a, const std::uint32_t* b, int weight, int
                                 _mm_mullo_epi16(_mm_unpacklo_epi8(to, zero), take));
     __m128i high = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(from, zero), keep),
                                  _mm_mullo_epi16(_mm_unpackhi_epi8(to, zero), take));
-    __m128i both = _mm_packus_epi16(_mm_srli_epi16(low, 8), _mm_srli_epi16(high, 8));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_or_si128(both, alpha));
+    __m128i both = _mm_or_si128(_mm_packus_epi16(_mm_srli_epi16(low, 8), _mm_srli_epi16(high, 8)), alpha);
+    if (stream) _mm_stream_si128(reinterpret_cast<__m128i*>(out + x), both);
+    else _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), both);
   }
   BlendPortable(a + x, b + x, weight, width - x, out + x);
 }
 #endif
+
+// Output larger than the processor's caches goes straight to memory, as a large memset's does:
+// a store into a line not in the cache first reads it, which would double the time.
+constexpr std::size_t kStreamBytes = 16 << 20;
+
+bool StreamsOutput(int rows, int width) {
+#if defined(__SSE2__)
+  return static_cast<std::size_t>(rows) * width * sizeof(std::uint32_t) > kStreamBytes;
+#else
+  (void)rows, (void)width;
+  return false;
+#endif
+}
+
+void CopyRow(const std::uint32_t* from, int width, std::uint32_t* out, bool stream) {
+#if defined(__SSE2__)
+  if (stream) {
+    int x = std::min(width, static_cast<int>((0 - reinterpret_cast<std::uintptr_t>(out)) % 16 / 4));
+    std::memcpy(out, from, sizeof(std::uint32_t) * x);
+    for (; x + 4 <= width; x += 4)
+      _mm_stream_si128(reinterpret_cast<__m128i*>(out + x),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x)));
+    std::memcpy(out + x, from + x, sizeof(std::uint32_t) * (width - x));
+    return;
+  }
+#endif
+  (void)stream;
+  std::memcpy(out, from, sizeof(std::uint32_t) * width);
+}
 
 // Room past the end of a widened row: a run's last store may reach three pixels beyond it.
 constexpr int kWidenSlack = 3;
@@ -214,7 +250,7 @@ void WidenRow(const std::uint32_t* __restrict source, const AxisMap& columns, st
 void BlendRows(const std::uint32_t* a, const std::uint32_t* b, int weight, int width, std::uint32_t* out,
                BlendPath path) {
 #if defined(__SSE2__)
-  if (path == BlendPath::Best) return BlendVector(a, b, weight, width, out);
+  if (path == BlendPath::Best) return BlendVector(a, b, weight, width, out, false);
 #endif
   (void)path;
   BlendPortable(a, b, weight, width, out);
@@ -263,19 +299,30 @@ void ScaleOutputRows(const std::uint8_t* pixels, int width, int height, int outW
     return line;
   };
   const AxisMap& map = rowMap;
-  for (int y = std::max(rows.first, 0); y < std::min(rows.end, outHeight); ++y) {
+  const int first = std::max(rows.first, 0), end = std::min(rows.end, outHeight);
+  const bool stream = StreamsOutput(end - first, outWidth);
+  for (int y = first; y < end; ++y) {
     std::uint32_t* line = out + static_cast<std::size_t>(y - rows.first) * outPitch;
-    bool same = y > rows.first && map.first[y] == map.first[y - 1] && map.weight[y] == 0 && map.weight[y - 1] == 0;
+    // A row like the one above is copied from it while that is still in the cache, else from its widened row.
+    bool same =
+        !stream && y > rows.first && map.first[y] == map.first[y - 1] && map.weight[y] == 0 && map.weight[y - 1] == 0;
     if (same) {
       std::memcpy(line, line - outPitch, sizeof(std::uint32_t) * outWidth);
     } else if (map.weight[y] == 0) {
-      std::memcpy(line, widened(map.first[y]), sizeof(std::uint32_t) * outWidth);
+      CopyRow(widened(map.first[y]), outWidth, line, stream);
     } else {
       const std::uint32_t* upper = widened(map.first[y]);
       const std::uint32_t* lower = widened(map.second[y]);
+#if defined(__SSE2__)
+      BlendVector(upper, lower, map.weight[y], outWidth, line, stream);
+#else
       BlendRows(upper, lower, map.weight[y], outWidth, line);
+#endif
     }
   }
+#if defined(__SSE2__)
+  if (stream) _mm_sfence();  // the streamed stores are seen before anyone reads the picture
+#endif
 }
 
 OutputRows ScaleRows(const std::uint8_t* pixels, int width, int height, int fromRow, int toRow, int outWidth,
