@@ -439,6 +439,8 @@ void PlatformStart() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     InstallXErrorHandler();
   }
+  // On X11 the band comes first: the game then holds a few rows, not the whole window's pixels.
+  sdl.useBand = driver == "x11";
   sdl.useBand = driver == "x11";
   // The largest whole multiple of 640 x 480 that fits the desktop, less its panels.
   SDL_Rect usable{0, 0, 640, 480};
