@@ -162,6 +162,48 @@ void BlendVector(const std::uint32_t* a, const std::uint32_t* b, int weight, int
 }
 #endif
 
+#if defined(__x86_64__)
+// As BlendVector, eight pixels a round. Each 128-bit half is widened, multiplied and packed on its
+// own, so the pixels come out in their order.
+__attribute__((target("avx2"))) void BlendWide(const std::uint32_t* a, const std::uint32_t* b, int weight, int width,
+                                               std::uint32_t* out, bool stream) {
+  const __m256i keep = _mm256_set1_epi16(static_cast<short>(256 - weight)),
+                take = _mm256_set1_epi16(static_cast<short>(weight));
+  const __m256i zero = _mm256_setzero_si256(), alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  int x = 0;
+  if (stream) {
+    x = std::min(width, static_cast<int>((0 - reinterpret_cast<std::uintptr_t>(out)) % 32 / 4));
+    BlendPortable(a, b, weight, x, out);
+  }
+  for (; x + 8 <= width; x += 8) {
+    __m256i from = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + x));
+    __m256i to = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x));
+    __m256i low = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(from, zero), keep),
+                                   _mm256_mullo_epi16(_mm256_unpacklo_epi8(to, zero), take));
+    __m256i high = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(from, zero), keep),
+                                    _mm256_mullo_epi16(_mm256_unpackhi_epi8(to, zero), take));
+    __m256i both = _mm256_or_si256(_mm256_packus_epi16(_mm256_srli_epi16(low, 8), _mm256_srli_epi16(high, 8)), alpha);
+    if (stream) _mm256_stream_si256(reinterpret_cast<__m256i*>(out + x), both);
+    else _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), both);
+  }
+  BlendPortable(a + x, b + x, weight, width - x, out + x);
+}
+
+const bool kHasWide = __builtin_cpu_supports("avx2");
+#endif
+
+// The widest blend the processor has.
+void BlendBest(const std::uint32_t* a, const std::uint32_t* b, int weight, int width, std::uint32_t* out, bool stream) {
+#if defined(__x86_64__)
+  if (kHasWide) return BlendWide(a, b, weight, width, out, stream);
+#endif
+#if defined(__SSE2__)
+  return BlendVector(a, b, weight, width, out, stream);
+#endif
+  (void)stream;
+  BlendPortable(a, b, weight, width, out);
+}
+
 // Output larger than the processor's caches goes straight to memory, as a large memset's does:
 // a store into a line not in the cache first reads it, which would double the time.
 constexpr std::size_t kStreamBytes = 16 << 20;
@@ -249,10 +291,15 @@ void WidenRow(const std::uint32_t* __restrict source, const AxisMap& columns, st
 
 void BlendRows(const std::uint32_t* a, const std::uint32_t* b, int weight, int width, std::uint32_t* out,
                BlendPath path) {
+  switch (path) {
+    case BlendPath::Best: return BlendBest(a, b, weight, width, out, false);
 #if defined(__SSE2__)
-  if (path == BlendPath::Best) return BlendVector(a, b, weight, width, out, false);
+    case BlendPath::FourAtATime: return BlendVector(a, b, weight, width, out, false);
+#else
+    case BlendPath::FourAtATime: break;
 #endif
-  (void)path;
+    case BlendPath::Portable: break;
+  }
   BlendPortable(a, b, weight, width, out);
 }
 
@@ -313,11 +360,7 @@ void ScaleOutputRows(const std::uint8_t* pixels, int width, int height, int outW
     } else {
       const std::uint32_t* upper = widened(map.first[y]);
       const std::uint32_t* lower = widened(map.second[y]);
-#if defined(__SSE2__)
-      BlendVector(upper, lower, map.weight[y], outWidth, line, stream);
-#else
-      BlendRows(upper, lower, map.weight[y], outWidth, line);
-#endif
+      BlendBest(upper, lower, map.weight[y], outWidth, line, stream);
     }
   }
 #if defined(__SSE2__)

@@ -81,24 +81,26 @@ std::vector<std::uint32_t> Scaled(const std::vector<std::uint8_t>& frame, int wi
   return out;
 }
 
-// The vector blend and the portable loop give the same bytes, through rounds of four and every tail.
+// The vector blends and the portable loop give the same bytes, through rounds of four and eight and every tail.
 TEST(BlendRows, VectorAndPortableGiveTheSameBytes) {
   std::mt19937 random(7);
-  for (int width : {1, 3, 4, 5, 7, 16, 61, 2883}) {
-    std::vector<std::uint32_t> a(width), b(width), best(width), portable(width);
+  for (int width : {1, 3, 4, 5, 7, 8, 9, 15, 16, 61, 2883}) {
+    std::vector<std::uint32_t> a(width), b(width), best(width), four(width), portable(width);
     for (int x = 0; x < width; ++x)
       a[x] = 0xFF000000u | (random() & 0xFFFFFFu), b[x] = 0xFF000000u | (random() & 0xFFFFFFu);
     a[0] = 0xFFFFFFFFu, b[0] = 0xFF000000u;  // the extremes of every channel
     for (int weight : {1, 2, 64, 128, 149, 192, 255}) {
       SCOPED_TRACE(testing::Message() << "width " << width << ", weight " << weight);
       BlendRows(a.data(), b.data(), weight, width, best.data(), BlendPath::Best);
+      BlendRows(a.data(), b.data(), weight, width, four.data(), BlendPath::FourAtATime);
       BlendRows(a.data(), b.data(), weight, width, portable.data(), BlendPath::Portable);
       for (int x = 0; x < width; ++x) {
         std::uint32_t want = 0xFF000000u;
         for (int shift = 0; shift < 24; shift += 8)
           want |= (((a[x] >> shift & 255) * (256 - weight) + (b[x] >> shift & 255) * weight) >> 8) << shift;
         ASSERT_EQ(portable[x], want) << "portable, pixel " << x;
-        ASSERT_EQ(best[x], want) << "vector, pixel " << x;
+        ASSERT_EQ(four[x], want) << "four at a time, pixel " << x;
+        ASSERT_EQ(best[x], want) << "widest vector, pixel " << x;
       }
     }
   }
