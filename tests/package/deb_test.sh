@@ -4,29 +4,22 @@
 #
 # Usage: deb_test.sh BUILD-FOLDER
 set -euo pipefail
-. "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../support/window.sh"
 build=$(realpath "$1")
 if [ "$(id -u)" -ne 0 ]; then
   echo "package test: skipped, installing a package needs root"
   exit 0
 fi
-work=$(mktemp -d)
-pids=()
+begin_test "package test"
 installed=no
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+on_cleanup() {
+  stop_jobs  # the installed game first, then its package
   if [ "$installed" = yes ]; then
     apt-get remove -y -qq --purge -o DPkg::Lock::Timeout=300 vantorisk >"$work/remove.log" 2>&1 ||
       echo "package test: removing the package failed: $(cat "$work/remove.log")" >&2
   fi
-  rm -rf "$work"
 }
-trap cleanup EXIT
-fail() {
-  echo "package test: $*" >&2
-  exit 1
-}
-for tool in cpack Xvfb xdotool; do command -v "$tool" >/dev/null || fail "$tool is missing"; done
+need_tools "" cpack Xvfb xdotool
 
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/package" >"$work/cpack.log" 2>&1 ||
   fail "cpack failed: $(cat "$work/cpack.log")"
@@ -56,29 +49,12 @@ version=$("$build/vantorisk-replay" --version | cut -d' ' -f2)
 
 # The installed game in a display of its own: the title, the menu, the farewell.
 start_xvfb 1280x1024
-pids+=("$xvfb_pid")
 mkdir "$work/data"
-(cd "$work" && exec env SDL_AUDIODRIVER=dummy VANTORISK_DATA_DIR="$work/data" /usr/bin/vantorisk >/dev/null 2>"$work/stderr") &
-game=$!
-pids+=("$game")
-window=""
-for _ in $(seq 100); do
-  window=$(xdotool search --onlyvisible --name '^VANTORISK II$' 2>/dev/null | head -1) && [ -n "$window" ] && break
-  kill -0 "$game" 2>/dev/null || fail "the installed game ended before its window appeared: $(cat "$work/stderr")"
-  sleep 0.1
-done
-[ -n "$window" ] || fail "the installed game showed no window"
-# No window manager: the key focus follows the pointer.
-xdotool mousemove --window "$window" 40 40
-xdotool key x
-sleep 0.5
-xdotool key 4
-for _ in $(seq 100); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$game" 2>/dev/null && fail "the installed game did not end at menu key 4"
-status=0
-wait "$game" || status=$?
-[ "$status" -eq 0 ] || fail "the installed game exited with status $status: $(cat "$work/stderr")"
-[ -s "$work/stderr" ] && fail "the installed game wrote to stderr: $(cat "$work/stderr")"
+launch_game() {
+  cd "$work" && exec env SDL_AUDIODRIVER=dummy VANTORISK_DATA_DIR="$work/data" /usr/bin/vantorisk >/dev/null 2>"$work/stderr"
+}
+start_game
+quit_from_title
 [ -f "$work/data/scores.dat" ] || fail "the installed game made no scores.dat in its data folder"
 
 apt-get remove -y -qq --purge -o DPkg::Lock::Timeout=300 vantorisk >"$work/remove.log" 2>&1 ||

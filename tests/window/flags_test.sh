@@ -5,60 +5,19 @@
 #
 # Usage: flags_test.sh PATH/TO/vantorisk
 set -euo pipefail
-. "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../support/window.sh"
 game=$(realpath "$1")
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "flags test: $*" >&2
-  [ -s "$work/stderr" ] && { echo "--- the game's stderr:" >&2; cat "$work/stderr" >&2; }
-  exit 1
-}
-for tool in Xvfb xdotool identify xprop xwininfo; do
-  command -v "$tool" >/dev/null || fail "$tool is missing (install xvfb, xdotool, imagemagick, x11-utils)"
-done
+begin_test "flags test"
+need_tools "xvfb, xdotool, imagemagick, x11-utils" Xvfb xdotool identify xprop xwininfo
 
 start_xvfb 1600x1200
-pids+=("$xvfb_pid")
 export SDL_AUDIODRIVER=dummy
 # The environment's folder is not the one the flag names: the flag must win.
 export VANTORISK_DATA_DIR="$work/elsewhere"
 mkdir -p "$work/elsewhere"
 
-# Starts the game with these flags, waits for its window; sets game_pid and window.
-start_game() {
-  : >"$work/stderr"
-  (cd "$work" && exec "$game" "$@" >/dev/null 2>"$work/stderr") &
-  game_pid=$!
-  pids+=("$game_pid")
-  window=""
-  for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name '^VANTORISK II$' 2>/dev/null | head -1) && [ -n "$window" ] && break
-    kill -0 "$game_pid" 2>/dev/null || fail "the game ($*) ended before its window appeared"
-    sleep 0.1
-  done
-  [ -n "$window" ] || fail "no window titled VANTORISK II appeared ($*)"
-  xdotool mousemove --window "$window" 40 40  # no window manager: the focus follows the pointer
-}
-
-# Quits from the title (any key, then menu key 4) and waits for a clean end.
-quit_game() {
-  xdotool key x
-  sleep 0.3
-  xdotool key 4
-  for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$game_pid" 2>/dev/null && fail "the game did not end at menu key 4"
-  local status=0
-  wait "$game_pid" || status=$?
-  [ "$status" -eq 0 ] || fail "the game exited with status $status"
-  [ -s "$work/stderr" ] && fail "the game wrote to stderr"
-  return 0
-}
+# The game with start_game's flags, started in the temporary folder.
+launch_game() { cd "$work" && exec "$game" "$@" >/dev/null 2>"$work/stderr"; }
 
 # The window's size: N x 640 x 480 when asked, else the largest multiple that fits 1600 x 1200.
 cases=("--scale 1:640x480" "--scale=2:1280x960" ":1280x960" "--window --mute:1280x960")
@@ -68,7 +27,7 @@ for entry in "${cases[@]}"; do
   start_game $flags
   size=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}')
   [ "$size" = "$expected" ] || fail "with '$flags' the window is $size, not $expected"
-  quit_game
+  quit_from_title
 done
 
 # --data-dir: the score file and F12's screenshot land there; the title's shot is 640 x 480.
@@ -79,7 +38,7 @@ sleep 0.5
 xdotool key F12
 for _ in $(seq 50); do [ -s "$work/data/screenshot-0001.png" ] && break; sleep 0.1; done
 [ -s "$work/data/screenshot-0001.png" ] || fail "F12 at the title saved no screenshot-0001.png in the --data-dir folder"
-quit_game
+quit_from_title
 [ -f "$work/data/scores.dat" ] || fail "--data-dir's folder has no scores.dat"
 [ -e "$work/elsewhere/scores.dat" ] && fail "the game used VANTORISK_DATA_DIR despite --data-dir"
 shape=$(identify -format '%wx%h' "$work/data/screenshot-0001.png")
@@ -89,12 +48,10 @@ shape=$(identify -format '%wx%h' "$work/data/screenshot-0001.png")
 command -v openbox >/dev/null || fail "openbox is missing (install openbox)"
 for entry in "1600x1200:1280x960" "1280x1024:640x480"; do
   screen=${entry%%:*} expected=${entry##*:}
-  kill "${pids[0]}" 2>/dev/null || true
-  wait "${pids[0]}" 2>/dev/null || true
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
   start_xvfb "$screen"
-  pids=("$xvfb_pid" "${pids[@]:1}")
   openbox --sm-disable >/dev/null 2>&1 &
-  pids+=($!)
   for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
   start_game
   read -r left right top bottom < <(xprop -id "$window" _NET_FRAME_EXTENTS | tr -d ',' | awk '{print $3, $4, $5, $6}')
@@ -109,6 +66,6 @@ for entry in "1600x1200:1280x960" "1280x1024:640x480"; do
   width=${expected%x*} height=${expected#*x}
   (( x - left >= 0 && y - top >= 0 && x + width + right <= ${screen%x*} && y + height + bottom <= ${screen#*x} )) ||
     fail "on $screen the framed window ($x,$y $size, frame $left $right $top $bottom) leaves the screen"
-  quit_game
+  quit_from_title
 done
 echo "flags test: ${#cases[@]} window sizes, the data folder, F12's 4:3 screenshot and the framed first window as asked"

@@ -5,71 +5,24 @@
 #
 # Usage: record_replay_test.sh PATH/TO/vantorisk PATH/TO/vantorisk-replay
 set -euo pipefail
-. "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../support/window.sh"
 game=$(realpath "$1")
 replay=$(realpath "$2")
 
-work=$(mktemp -d)
-# Only this script's own jobs that still run: a process it waited for may have passed its number on.
-cleanup() {
-  for pid in $(jobs -p); do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "record/replay test: $*" >&2
-  [ -s "$work/stderr" ] && { echo "--- the game's stderr:" >&2; cat "$work/stderr" >&2; }
-  [ -s "$work/session.keys" ] && { echo "--- the recording:" >&2; cat "$work/session.keys" >&2; }
-  exit 1
-}
-for tool in Xvfb xdotool import compare; do
-  command -v "$tool" >/dev/null || fail "$tool is missing (install xvfb, xdotool, imagemagick)"
-done
+begin_test "record/replay test"
+on_fail() { [ -s "$work/session.keys" ] && { echo "--- the recording:" >&2; cat "$work/session.keys" >&2; }; }
+need_tools "xvfb, xdotool, imagemagick" Xvfb xdotool import compare
 
 start_xvfb 1280x1024
 export SDL_AUDIODRIVER=dummy
 mkdir -p "$work/recorded" "$work/replayed" "$work/played"
 
-# Starts the game with these flags and waits for its window; sets game_pid and window.
-start_game() {
-  : >"$work/stderr"
-  "$game" "$@" >/dev/null 2>"$work/stderr" &
-  game_pid=$!
-  window=""
-  for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name '^VANTORISK II$' 2>/dev/null | head -1) && [ -n "$window" ] && break
-    kill -0 "$game_pid" 2>/dev/null || fail "the game ended before its window appeared"
-    sleep 0.1
-  done
-  [ -n "$window" ] || fail "no window titled VANTORISK II appeared"
-  xdotool mousemove --window "$window" 40 40
-  xdotool windowfocus "$window" 2>/dev/null || true
-}
-
-# Waits for the game to end with status 0 and with `2` (nothing when not given) on stderr.
-wait_for_exit() {
-  for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$game_pid" 2>/dev/null && fail "$1"
-  local status=0
-  wait "$game_pid" || status=$?
-  [ "$status" -eq 0 ] || fail "the game exited with status $status"
-  [ "$(cat "$work/stderr")" = "${2:-}" ] || fail "the game wrote to stderr"
-  return 0
-}
+launch_game() { exec "$game" "$@" >/dev/null 2>"$work/stderr"; }
 
 # Waits up to `tries` tenths of a second until the window shows expected.png, scaled back to its size.
 expect_window() {
-  local name=$1 tries=$2 size
-  size=$(identify -format '%wx%h' "$work/expected.png")
-  for _ in $(seq "$tries"); do
-    timeout 10 import -window "$window" "$work/window.png" 2>/dev/null || true
-    if [ -s "$work/window.png" ] &&
-       convert "$work/window.png" -sample "$size!" "$work/actual.png" &&
-       [ "$(compare -metric AE "$work/expected.png" "$work/actual.png" null: 2>&1)" = "0" ]; then
-      return 0
-    fi
-    sleep 0.1
-  done
+  local name=$1 tries=$2
+  window_shows_expected "$tries" && return 0
   cp "$work/expected.png" "$PWD/record-$name-expected.png"
   cp "$work/actual.png" "$PWD/record-$name-actual.png" 2>/dev/null || true
   fail "$name: the window differs from the runner's replay (see $PWD/record-$name-{expected,actual}.png)"

@@ -6,60 +6,36 @@
 #
 # Usage: scaled_window_test.sh PATH/TO/vantorisk PATH/TO/vantorisk-replay
 set -euo pipefail
-. "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../support/window.sh"
 game=$(realpath "$1")
 replay=$(realpath "$2")
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "scaled window test: $*" >&2
-  [ -s "$work/stderr" ] && { echo "--- the game's stderr:" >&2; cat "$work/stderr" >&2; }
-  exit 1
-}
-for tool in Xvfb xdotool import convert compare; do
-  command -v "$tool" >/dev/null || fail "$tool is missing (install xvfb, xdotool, imagemagick)"
-done
+begin_test "scaled window test"
+need_tools "xvfb, xdotool, imagemagick" Xvfb xdotool import convert compare
 
 start_xvfb 1920x1080
-pids+=("$xvfb_pid")
 export SDL_AUDIODRIVER=dummy
 export VANTORISK_DATA_DIR="$work/game"
 mkdir -p "$work/game"
 
+launch_game() { cd "$work/game" && exec "$game" "$@" >/dev/null 2>"$work/stderr"; }
+
 # Starts the game with the given flags, its window resized to WIDTH x HEIGHT at the top left.
-start_game() {
+start_sized_game() {
   local width=$1 height=$2
   shift 2
-  : >"$work/stderr"
-  (cd "$work/game" && exec "$game" "$@" >/dev/null 2>"$work/stderr") &
-  game_pid=$!
-  pids+=("$game_pid")
-  window=""
-  for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name '^VANTORISK II$' 2>/dev/null | head -1) && [ -n "$window" ] && break
-    kill -0 "$game_pid" 2>/dev/null || fail "the game ended before its window appeared"
-    sleep 0.1
-  done
-  [ -n "$window" ] || fail "no window titled VANTORISK II appeared"
+  start_game "$@"
   xdotool windowmove "$window" 0 0 windowsize "$window" "$width" "$height"
   for _ in $(seq 50); do
     [ "$(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}')" = "${width}x${height}" ] && break
     sleep 0.1
   done
-  xdotool mousemove --window "$window" 40 40  # no window manager: the focus follows the pointer
+  xdotool mousemove --window "$window" 40 40  # the window moved from under the pointer
 }
 
 stop_game() {
   xdotool key 4
-  for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$game_pid" 2>/dev/null && fail "the game did not end after '4'"
-  wait "$game_pid" || fail "the game exited with status $?"
+  wait_for_end "the game did not end after '4'"
   rm -f "$work/game/scores.dat"
 }
 
@@ -100,7 +76,7 @@ expect_picture() {
 }
 
 # The whole screen: twice 640 x 480, 320 and 60 pixels of black on either side.
-start_game 1920 1080
+start_sized_game 1920 1080
 xdotool key x
 expect_picture "x" 1280x960+320+60 full-menu sharp
 xdotool key 1 Escape A n
@@ -110,13 +86,13 @@ expect_picture "x 1 Esc A n Enter" 1280x960+320+60 full-saved sharp
 stop_game
 
 # 1400 x 1100: still twice, off centre by the odd pixels.
-start_game 1400 1100
+start_sized_game 1400 1100
 xdotool key x 5
 expect_picture "x 5" 1280x960+60+70 window-menu sharp
 stop_game
 
 # --smooth: the largest 4:3, 1440 x 1080, blended between the rows and columns it falls between.
-start_game 1920 1080 --smooth
+start_sized_game 1920 1080 --smooth
 xdotool key x
 expect_picture "x" 1440x1080+240+0 smooth-menu blended
 stop_game

@@ -4,53 +4,28 @@
 #
 # Usage: signal_test.sh PATH/TO/vantorisk
 set -euo pipefail
-. "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../support/window.sh"
 game=$(realpath "$1")
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  set +e
-  [ -n "${holder:-}" ] && kill $(pgrep -P "$holder") 2>/dev/null
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
+begin_test "signal test"
+# The lock holder's own child, which killing the holder would leave behind.
+on_cleanup() { [ -n "${holder:-}" ] && kill $(pgrep -P "$holder") 2>/dev/null; }
+on_fail() {
+  # A case runs in a subshell of its own, whose game the script's cleanup does not see.
   [ -n "${game_pid:-}" ] && kill -9 "$game_pid" 2>/dev/null
-  echo "signal test: $*" >&2
-  [ -s "$work/stderr" ] && { echo "--- the game's stderr:" >&2; cat "$work/stderr" >&2; }
   echo "--- DISPLAY=${DISPLAY:-}; Xvfb said:" >&2; cat "$work/xvfb.log" >&2
-  exit 1
 }
-for tool in Xvfb xdotool prlimit flock; do
-  command -v "$tool" >/dev/null || fail "$tool is missing (install xvfb, xdotool, util-linux)"
-done
+need_tools "xvfb, xdotool, util-linux" Xvfb xdotool prlimit flock
 
 start_xvfb 1280x1024
-pids+=("$xvfb_pid")
 export SDL_AUDIODRIVER=dummy
 export VANTORISK_DATA_DIR="$work/game"
 mkdir -p "$work/game"
 scores="$work/game/scores.dat"
 
-# Starts the game (after any prefix command such as prlimit) and waits for its window. Its stderr goes
-# through a pipe, which a file-size limit does not cut short.
-start_game() {
-  : >"$work/stderr"
-  (cd "$work/game" && exec "$@" "$game" >/dev/null 2> >(cat >"$work/stderr")) &
-  game_pid=$!
-  pids+=("$game_pid")
-  window=""
-  for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name '^VANTORISK II$' 2>/dev/null | head -1) && [ -n "$window" ] && break
-    kill -0 "$game_pid" 2>/dev/null || fail "the game ended before its window appeared"
-    sleep 0.1
-  done
-  [ -n "$window" ] || fail "no window titled VANTORISK II appeared"
-  xdotool mousemove --window "$window" 40 40
-  xdotool windowfocus "$window" 2>/dev/null || true
-}
+# The game after any prefix command such as prlimit (start_game's arguments). Its stderr goes through
+# a pipe, which a file-size limit does not cut short.
+launch_game() { cd "$work/game" && exec "$@" "$game" >/dev/null 2> >(cat >"$work/stderr"); }
 
 # Waits up to `tenths` tenths of a second for the game to end; sets `status` (128 + N for signal N).
 await_exit() {
@@ -171,10 +146,10 @@ printf 'Old 1 \r\n' >"$scores"
 # -o: the lock is flock's own, let go when flock is killed; its sleep must not keep the test's output open.
 flock -o "$scores" sleep 60 </dev/null >/dev/null 2>&1 &
 holder=$!
-pids+=("$holder")
 release_lock() {
   kill $(pgrep -P "$holder") "$holder" 2>/dev/null || true
   wait "$holder" 2>/dev/null || true
+  holder=""  # its number may go to another process now: the cleanup must not look for its children
 }
 for _ in $(seq 100); do flock -n "$scores" true || break; sleep 0.05; done
 flock -n "$scores" true && fail "the lock holder did not take its lock"

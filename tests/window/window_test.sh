@@ -4,7 +4,7 @@
 #
 # Usage: window_test.sh PATH/TO/vantorisk PATH/TO/vantorisk-replay
 set -euo pipefail
-. "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../support/window.sh"
 game=$(realpath "$1")
 replay=$(realpath "$2")
 
@@ -27,57 +27,17 @@ steps=(
 )
 final="4"  # the farewell: shown in the window, then the run ends and the window closes
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "window test: $*" >&2
-  [ -s "$work/stderr" ] && { echo "--- the game's stderr:" >&2; cat "$work/stderr" >&2; }
-  exit 1
-}
-for tool in Xvfb xdotool import compare; do
-  command -v "$tool" >/dev/null || fail "$tool is missing (install xvfb, xdotool, imagemagick)"
-done
+begin_test "window test"
+need_tools "xvfb, xdotool, imagemagick" Xvfb xdotool import compare
 
 # A display of its own.
 start_xvfb 1280x1024
-pids+=("$xvfb_pid")
 export SDL_AUDIODRIVER=dummy
 export VANTORISK_DATA_DIR="$work/game"
 mkdir -p "$work/game" "$work/expected"
 
-# Starts the game in the data folder and waits for its window; sets game_pid and window.
-start_game() {
-  : >"$work/stderr"
-  (cd "$work/game" && exec "$game" >"$work/stdout" 2>"$work/stderr") &
-  game_pid=$!
-  pids+=("$game_pid")
-  window=""
-  for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name '^VANTORISK II$' 2>/dev/null | head -1) && [ -n "$window" ] && break
-    kill -0 "$game_pid" 2>/dev/null || fail "the game ended before its window appeared"
-    sleep 0.1
-  done
-  [ -n "$window" ] || fail "no window titled VANTORISK II appeared"
-  # No window manager: the key focus follows the pointer, so keep the pointer on the window.
-  xdotool mousemove --window "$window" 40 40
-  xdotool windowfocus "$window" 2>/dev/null || true
-}
-
-# Waits up to ten seconds for the game to end; fails with the reason given unless it ended with status 0.
-wait_for_exit() {
-  for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$game_pid" 2>/dev/null && fail "$1"
-  local status=0
-  wait "$game_pid" || status=$?
-  [ "$status" -eq 0 ] || fail "the game exited with status $status"
-  [ -s "$work/stderr" ] && fail "the game wrote to stderr"
-  return 0
-}
+# The game in its data folder; the farewell's lines are checked on its stdout.
+launch_game() { cd "$work/game" && exec "$game" >"$work/stdout" 2>"$work/stderr"; }
 
 start_game
 
@@ -107,17 +67,7 @@ type_keys() {
 expect_screen() {
   local tokens=$1 name=$2
   "$replay" --data-dir "$work/expected-step" --screenshot "$work/expected.png" $tokens >/dev/null
-  local size
-  size=$(identify -format '%wx%h' "$work/expected.png")
-  for _ in $(seq 100); do
-    import -window "$window" "$work/window.png" 2>/dev/null || true
-    if [ -s "$work/window.png" ] &&
-       convert "$work/window.png" -sample "$size!" "$work/actual.png" &&
-       [ "$(compare -metric AE "$work/expected.png" "$work/actual.png" null: 2>&1)" = "0" ]; then
-      return 0
-    fi
-    sleep 0.1
-  done
+  window_shows_expected 100 && return 0
   cp "$work/expected.png" "$PWD/window-$name-expected.png"
   cp "$work/actual.png" "$PWD/window-$name-actual.png" 2>/dev/null || true
   fail "after '$tokens' the window differs from the runner (see $PWD/window-$name-{expected,actual}.png)"

@@ -1,0 +1,117 @@
+# What the scripts that play the real game in a window under Xvfb share (sourced by them): a temporary
+# folder cleaned up at the end, fail, the tools check, starting the game until its window is up, comparing
+# the window with a picture, and the game's end.
+#
+# A script calls begin_test "NAME test" first, then defines launch_game, the one command that runs the
+# game with start_game's arguments (it may cd and exec, it runs in a subshell of its own), sending the
+# game's stderr to $work/stderr. It may define on_fail (more to print when it fails) and on_cleanup
+# (run first when it exits).
+. "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+
+# Sets test_name (the prefix of every message) and work, and cleans up at the end whatever happens.
+begin_test() {
+  test_name=$1
+  work=$(mktemp -d)
+  trap cleanup EXIT
+}
+
+# Only the script's own jobs that still run: a pid kept in a list after its process was waited for
+# may since have been given to some other program.
+stop_jobs() {
+  local pid
+  for pid in $(jobs -p); do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
+  return 0
+}
+
+cleanup() {
+  # A step that fails here must neither stop the cleanup nor change the script's exit status.
+  set +e
+  if declare -F on_cleanup >/dev/null; then on_cleanup; fi
+  stop_jobs
+  rm -rf "$work"
+}
+
+fail() {
+  echo "$test_name: $*" >&2
+  [ -s "$work/stderr" ] && { echo "--- the game's stderr:" >&2; cat "$work/stderr" >&2; }
+  if declare -F on_fail >/dev/null; then on_fail || true; fi
+  exit 1
+}
+
+# need_tools "PACKAGES" TOOL...: fails naming the first tool that is missing and the packages to install.
+need_tools() {
+  local packages=$1 tool
+  shift
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || fail "$tool is missing${packages:+ (install $packages)}"
+  done
+}
+
+# Starts the game through launch_game with these arguments and waits up to ten seconds for its visible
+# window; sets game_pid and window.
+start_game() {
+  # Emptied first: launch_game opens the file only once its subshell runs, and a fail before that
+  # must not show the last run's stderr.
+  : >"$work/stderr"
+  (launch_game "$@") &
+  game_pid=$!
+  local what=${*:+ ($*)}
+  window=""
+  for _ in $(seq 100); do
+    window=$(xdotool search --onlyvisible --name '^VANTORISK II$' 2>/dev/null | head -1) && [ -n "$window" ] && break
+    kill -0 "$game_pid" 2>/dev/null || fail "the game$what ended before its window appeared"
+    sleep 0.1
+  done
+  [ -n "$window" ] || fail "no window titled VANTORISK II appeared$what"
+  # Without a window manager the key focus follows the pointer, so the pointer stays on the window.
+  xdotool mousemove --window "$window" 40 40
+  xdotool windowfocus "$window" 2>/dev/null || true
+}
+
+# Waits up to ten seconds for the game to end; fails with REASON while it still runs, and unless it
+# ended with status 0.
+wait_for_end() {
+  for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$game_pid" 2>/dev/null && fail "$1"
+  local status=0
+  wait "$game_pid" || status=$?
+  [ "$status" -eq 0 ] || fail "the game exited with status $status"
+  return 0
+}
+
+# wait_for_end REASON, and then the game's stderr must be empty, or exactly STDERR when that is given.
+wait_for_exit() {
+  wait_for_end "$1"
+  if [ $# -ge 2 ]; then
+    [ "$(cat "$work/stderr")" = "$2" ] || fail "the game wrote to stderr"
+  else
+    [ -s "$work/stderr" ] && fail "the game wrote to stderr"
+  fi
+  return 0
+}
+
+# Waits up to TRIES tenths of a second until the window, sampled back to the size of $work/expected.png,
+# is that picture pixel for pixel; the last capture so sampled stays in $work/actual.png.
+window_shows_expected() {
+  local size
+  size=$(identify -format '%wx%h' "$work/expected.png")
+  for _ in $(seq "$1"); do
+    # A capture can hang when the window goes away under it.
+    timeout 10 import -window "$window" "$work/window.png" 2>/dev/null || true
+    if [ -s "$work/window.png" ] &&
+       convert "$work/window.png" -sample "$size!" "$work/actual.png" &&
+       [ "$(compare -metric AE "$work/expected.png" "$work/actual.png" null: 2>&1)" = "0" ]; then
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# Leaves the title (any key) and quits at menu key 4, which must end the run cleanly and quietly.
+quit_from_title() {
+  xdotool key x
+  sleep 0.5
+  xdotool key 4
+  wait_for_exit "the game did not end at menu key 4"
+}
