@@ -73,9 +73,10 @@ TEST(Layering, TheCoreKnowsNoBackEnd) {
             << include.file << " includes the back end's " << include.target;
       }
       bool platformSide = where == "device" || StartsWith(include.file, "device/") || entryPoint;
-      if (!platformSide)
+      if (!platformSide) {
         EXPECT_NE(include.target, "device/platform.h")
             << include.file << " reaches the platform past the device services";
+      }
     }
   }
 }
@@ -93,17 +94,21 @@ TEST(Layering, EachEntryPointLinksOneBackEnd) {
   for (const Include& include : Includes("shell")) {
     for (const Entry& entry : entries) {
       if (include.file != entry.file) continue;
-      for (const std::string& backEnd : kBackEnds)
-        if (backEnd != entry.backEnd)
+      for (const std::string& backEnd : kBackEnds) {
+        if (backEnd != entry.backEnd) {
           EXPECT_FALSE(StartsWith(include.target, backEnd)) << include.file << " includes " << include.target;
+        }
+      }
     }
   }
   // The headless and window back ends each keep to their own folder too.
   for (const std::string& backEnd : kBackEnds) {
     for (const Include& include : Includes(backEnd)) {
-      for (const std::string& other : kBackEnds)
-        if (other != backEnd)
+      for (const std::string& other : kBackEnds) {
+        if (other != backEnd) {
           EXPECT_FALSE(StartsWith(include.target, other)) << include.file << " includes " << include.target;
+        }
+      }
     }
   }
 }

@@ -23,8 +23,6 @@ namespace {
 constexpr const char* kAccess = "Path/File access error";
 const std::string kOld = "Old 1 \r\n";
 
-enum class Action { Ensure, Show, Clear, Save };
-
 enum class Setup {
   MissingFolder,
   MissingFile,
@@ -110,19 +108,6 @@ const FaultCase kFaultCases[] = {
 
 bool AsNobody(Setup setup) {
   return setup == Setup::ReadOnlyFile || setup == Setup::WriteOnlyFile || setup == Setup::NoCreateRights;
-}
-
-void Act(Action action) {
-  switch (action) {
-    case Action::Ensure: EnsureScoreFile(); break;
-    case Action::Show: ShowScores(); break;
-    case Action::Clear: ClearScores(); break;
-    case Action::Save: {
-      std::int16_t score = 300;
-      SaveScore(score);
-      break;
-    }
-  }
 }
 
 // A small tmpfs over `folder`, taken away when the test ends.

@@ -27,8 +27,6 @@ namespace {
 constexpr const char* kAccess = "Path/File access error";
 const std::string kOld = "Old 1 \r\n";
 
-enum class Action { Ensure, Show, Clear, Save };
-
 const char* ActionName(Action action) {
   switch (action) {
     case Action::Ensure: return "StartUp";
@@ -37,19 +35,6 @@ const char* ActionName(Action action) {
     case Action::Save: return "Save";
   }
   return "";
-}
-
-void Act(Action action) {
-  switch (action) {
-    case Action::Ensure: EnsureScoreFile(); break;
-    case Action::Show: ShowScores(); break;
-    case Action::Clear: ClearScores(); break;
-    case Action::Save: {
-      std::int16_t score = 300;
-      SaveScore(score);
-      break;
-    }
-  }
 }
 
 std::string Outcome(const Replay& r) {

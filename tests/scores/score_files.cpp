@@ -1,9 +1,10 @@
-// Screen cells and byte dumps for the score tests.
+// Screen cells, byte dumps and the score-file operations for the score tests.
 #include "tests/scores/score_files.h"
 
 #include <cstdio>
 
 #include "device/screen.h"
+#include "scores/scores.h"
 
 std::vector<std::uint8_t> CellPixels(const Replay& r, int row, int column, int count) {
   std::vector<std::uint8_t> pixels;
@@ -30,4 +31,17 @@ std::string Hex(const std::string& bytes) {
   char part[4];
   for (unsigned char c : bytes) std::snprintf(part, sizeof part, "%02X ", c), text += part;
   return text;
+}
+
+void Act(Action action) {
+  switch (action) {
+    case Action::Ensure: EnsureScoreFile(); break;
+    case Action::Show: ShowScores(); break;
+    case Action::Clear: ClearScores(); break;
+    case Action::Save: {
+      std::int16_t score = 300;
+      SaveScore(score);
+      break;
+    }
+  }
 }

@@ -36,5 +36,9 @@ std::vector<std::uint8_t> CellPixels(const Replay& r, int row, int column, int c
 // What those cells hold when `text` is written there.
 std::vector<std::uint8_t> RenderedCells(int row, int column, const std::string& text);
 
+// The score-file operations a failure case runs; Save saves a score of 300.
+enum class Action { Ensure, Show, Clear, Save };
+void Act(Action action);
+
 // Escaped for a readable failure message.
 std::string Hex(const std::string& bytes);
