@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "device/failure.h"
-#include "device/frame_convert.h"
-#include "device/png_file.h"
+#include "device/host/frame_convert.h"
+#include "device/host/png_file.h"
 #include "device/sdl/gamepad.h"
 #include "device/sdl/key_map.h"
 #include "device/sdl/screenshot.h"
