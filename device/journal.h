@@ -11,9 +11,10 @@
 // `error` saying why, when the file cannot be written.
 bool StartRecording(const std::string& path, std::string& error);
 void StopRecording();
+bool Recording();
 
 // From now on the presses come from `script` at their recorded pace and the keyboard is not
-// listened to; once they are used up the program waits on until the window is closed.
+// listened to; once they are used up the keyboard takes over from that moment (Playing() turns false).
 void StartPlayback(KeyScript script);
 void StopPlayback();
 bool Playing();

@@ -26,21 +26,23 @@ void MakeFolders(const std::string& folder) {
 
 void SetDataFolder(std::string folder) { dataFolder = std::move(folder); }
 
-void UseDefaultDataFolder() {
+std::string DefaultDataFolder() {
   // Empty counts as unset, as for XDG_DATA_HOME: "" + "/scores.dat" would be a file at the root.
-  if (const char* chosen = std::getenv("VANTORISK_DATA_DIR"); chosen && *chosen) {
-    // Used as it is: a folder that does not exist is the player's mistake, reported at start-up.
-    dataFolder = chosen;
-    return;
-  }
+  if (const char* chosen = std::getenv("VANTORISK_DATA_DIR"); chosen && *chosen) return chosen;
   const char* xdg = std::getenv("XDG_DATA_HOME");
   const char* home = std::getenv("HOME");
   // Without HOME, the home folder the user database gives, as a shell's ~ would.
   if (!home || !*home)
     if (const passwd* user = getpwuid(getuid())) home = user->pw_dir;
-  if (xdg && *xdg) dataFolder = std::string(xdg) + "/vantorisk";
-  else if (home && *home) dataFolder = std::string(home) + "/.local/share/vantorisk";
-  else dataFolder = ".";
+  if (xdg && *xdg) return std::string(xdg) + "/vantorisk";
+  if (home && *home) return std::string(home) + "/.local/share/vantorisk";
+  return ".";
+}
+
+void UseDefaultDataFolder() {
+  dataFolder = DefaultDataFolder();
+  // The player's own folder is used as it is: one that does not exist is refused before the start.
+  if (const char* chosen = std::getenv("VANTORISK_DATA_DIR"); chosen && *chosen) return;
   MakeFolders(dataFolder);
 }
 

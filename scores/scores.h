@@ -20,6 +20,8 @@ void SaveScore(std::int16_t& score);
 // else $XDG_DATA_HOME/vantorisk or ~/.local/share/vantorisk, made when missing.
 void SetDataFolder(std::string folder);
 void UseDefaultDataFolder();
+// The folder UseDefaultDataFolder would use, made or not.
+std::string DefaultDataFolder();
 std::string DataFolder();
 
 // DataFolder() + "/scores.dat".

@@ -41,7 +41,9 @@ const Flag kFlags[] = {
      return std::string();
    }},
   {"--mute", nullptr, "play without sound",
-   [](GameOptions& o, const std::string&) { o.mute = true; return std::string(); }},
+   [](GameOptions& o, const std::string&) { o.mute = true; o.sound = false; return std::string(); }},
+  {"--sound", nullptr, "play with sound (the default; undoes a kept --mute)",
+   [](GameOptions& o, const std::string&) { o.sound = true; o.mute = false; return std::string(); }},
   {"--smooth", nullptr, "fill the screen at 4:3, blending (default: sharp whole multiples)",
    [](GameOptions& o, const std::string&) { o.smooth = true; return std::string(); }},
   {"--record", "FILE", "write every key press of the session to FILE (replaced) as it is played",
@@ -50,12 +52,14 @@ const Flag kFlags[] = {
      o.recordFile = value;
      return std::string();
    }},
-  {"--play", "FILE", "play the session recorded in FILE at its pace; the keyboard is not listened to",
+  {"--play", "FILE", "play the session recorded in FILE at its pace; then the keyboard takes over",
    [](GameOptions& o, const std::string& value) {
      if (value.empty()) return std::string("--play needs a file name");
      o.playFile = value;
      return std::string();
    }},
+  {"--no-settings", nullptr, "neither read nor write the settings file (the window as the flags say)",
+   [](GameOptions& o, const std::string&) { o.noSettings = true; return std::string(); }},
 };
 // clang-format on
 
@@ -101,6 +105,11 @@ std::string GameHelpText() {
   return text;
 }
 
+std::string HelpPlacesText(const std::string& dataFolder, const std::string& settingsFile) {
+  return "\nScores and screenshots: " + dataFolder +
+         "\nSettings: " + (settingsFile.empty() ? std::string("none (not read, not written)") : settingsFile) + "\n";
+}
+
 GameCommandLine ParseGameCommandLine(const std::vector<std::string>& arguments) {
   GameCommandLine line;
   std::string asked;  // --help or --version: answered once every argument has been checked
@@ -132,6 +141,7 @@ GameCommandLine ParseGameCommandLine(const std::vector<std::string>& arguments) 
   }
   if (!asked.empty()) {
     line.run = false;
+    line.help = asked != "--version";
     line.out = asked == "--version" ? "vantorisk " VANTORISK_VERSION "\n" : GameHelpText();
   }
   return line;

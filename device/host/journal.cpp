@@ -85,6 +85,8 @@ void StopRecording() {
   recorder = Recorder{};
 }
 
+bool Recording() { return recorder.file != nullptr && !recorder.closed; }
+
 void RecordPress(const KeyPress& press) {
   if (!recorder.file || recorder.closed) return;
   InputPosition position = CurrentInputPosition();
@@ -112,6 +114,13 @@ void PlaybackPump(double until) {
   if (!player.started) player.started = true, player.origin = PlatformNow();
   const std::vector<ScriptEvent>& events = player.script.events;
   for (;;) {
+    if (player.next >= events.size()) {
+      // The recording is used up: the keyboard takes over from here, so the player can go
+      // on from any recorded moment (a recording made meanwhile holds both).
+      player = Player{};
+      PlatformPumpEvents(until);
+      return;
+    }
     PlatformPumpEvents(kNow);  // the window's own events: closing it ends the run
     bool posted = false;
     while (player.next < events.size() && DueAt(events[player.next], position, until) <= PlatformNow()) {

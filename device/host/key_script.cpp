@@ -3,11 +3,13 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <utility>
 
 #include "device/host/codepage.h"
 #include "device/host/key_table.h"
@@ -116,6 +118,12 @@ std::string Shown(const std::string& token) {
     }
   }
   return shown;
+}
+
+// Sets `error` and answers false, for a refusal in one statement.
+bool Refused(std::string& error, std::string why) {
+  error = std::move(why);
+  return false;
 }
 
 // wait:S or gap:S with S a number of seconds from 0 to kLongestWait.
@@ -239,6 +247,8 @@ bool ParseKeyToken(std::string_view token, KeyPress& press) {
   return true;
 }
 
+std::string ShownBytes(const std::string& text) { return Shown(text); }
+
 std::string StepToken(std::uint64_t step, double seconds) {
   char text[64];
   std::snprintf(text, sizeof text, "at:%llu+%.3f", static_cast<unsigned long long>(step), seconds < 0 ? 0.0 : seconds);
@@ -250,27 +260,35 @@ bool ParseKeyScript(const std::vector<std::string>& arguments, KeyScript& script
   double now = 0, gap = 0.5;
   bool atPending = false;  // an at: token waits for its key
   ScriptEvent at;
+  std::string atWhere;  // where that at: token stands
   std::int64_t lastStep = -1;
   for (const std::string& argument : arguments) {
+    // In a file's text (more than one line) a bad token is named with its place: line and column, from 1.
+    bool placed = argument.find('\n') != std::string::npos;
     std::istringstream lines(argument);
     std::string line;
-    while (std::getline(lines, line)) {
+    for (std::size_t lineNumber = 1; std::getline(lines, line); ++lineNumber) {
       std::size_t first = line.find_first_not_of(" \t\r");
       if (first != std::string::npos && line.compare(first, 2, "# ") == 0) continue;
-      std::istringstream words(line);
-      std::string token;
-      while (words >> token) {
+      constexpr const char* kBlanks = " \t\r\v\f";
+      for (std::size_t column = line.find_first_not_of(kBlanks), next = 0; column != std::string::npos;
+           column = line.find_first_not_of(kBlanks, next)) {
+        next = std::min(line.find_first_of(kBlanks, column), line.size());
+        const std::string token = line.substr(column, next - column);
+        const std::string where =
+            placed ? "line " + std::to_string(lineNumber) + ", column " + std::to_string(column + 1) + ": " : "";
         double seconds = 0;
         if (StartsWith(token, "wait:") || StartsWith(token, "gap:")) {
           bool wait = StartsWith(token, "wait:");
-          if (atPending) return error = "'" + Shown(token) + "' comes between an at: token and its key", false;
-          if (!ParseTime(token, wait ? 5 : 4, seconds, error)) return false;
+          if (atPending) return Refused(error, where + "'" + Shown(token) + "' comes between an at: token and its key");
+          if (!ParseTime(token, wait ? 5 : 4, seconds, error)) return Refused(error, where + error);
           if (wait) now += seconds;
           else gap = seconds;
           continue;
         }
         if (StartsWith(token, "at:")) {
-          if (atPending) return error = "two at: tokens without a key between them at '" + Shown(token) + "'", false;
+          if (atPending)
+            return Refused(error, where + "two at: tokens without a key between them at '" + Shown(token) + "'");
           std::string place = token.substr(3), offset = "0";
           if (std::size_t plus = place.find('+'); plus != std::string::npos)
             offset = place.substr(plus + 1), place.resize(plus);
@@ -278,19 +296,20 @@ bool ParseKeyScript(const std::vector<std::string>& arguments, KeyScript& script
           long long step = std::strtoll(place.c_str(), &end, 10);
           if (place.empty() || *end != '\0' || !std::isdigit(static_cast<unsigned char>(place[0])) || step < 0 ||
               !ParseSeconds(offset, seconds) || seconds > kLongestWait)
-            return error = "bad step in token '" + Shown(token) + "'", false;
-          if (step < lastStep) return error = "the step goes back at token '" + Shown(token) + "'", false;
+            return Refused(error, where + "bad step in token '" + Shown(token) + "'");
+          if (step < lastStep) return Refused(error, where + "the step goes back at token '" + Shown(token) + "'");
           at = ScriptEvent{};
           at.step = lastStep = step;
           at.time = seconds;
           atPending = true;
+          atWhere = where;
           continue;
         }
         ScriptEvent event = atPending ? at : ScriptEvent{};
         if (Same(token, "Close")) {
           event.close = true;
         } else if (!ParseKeyToken(token, event.press)) {
-          return error = "unknown key token '" + Shown(token) + "'", false;
+          return Refused(error, where + "unknown key token '" + Shown(token) + "'");
         }
         if (atPending) {
           now = 0;  // later presses without a step count from this one
@@ -303,7 +322,7 @@ bool ParseKeyScript(const std::vector<std::string>& arguments, KeyScript& script
       }
     }
   }
-  if (atPending) return error = "an at: token has no key after it", false;
+  if (atPending) return Refused(error, atWhere + "an at: token has no key after it");
   script.end = now;
   return true;
 }

@@ -24,5 +24,8 @@ inline constexpr double kLongestWait = 3600;
 // as \\), for one it does not know or a time beyond kLongestWait.
 bool ParseKeyScript(const std::vector<std::string>& arguments, KeyScript& script, std::string& error);
 
+// `text` as a message shows it: printable ASCII as it is, every other byte as \xHH and a backslash as \\.
+std::string ShownBytes(const std::string& text);
+
 // The position of a recorded press: "at:STEP+SECONDS", to the millisecond.
 std::string StepToken(std::uint64_t step, double seconds);

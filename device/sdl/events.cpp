@@ -77,6 +77,8 @@ void Handle(const SDL_Event& event) {
     case SDL_QUIT: events.ended = true; break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) Redraw();
+      if (event.window.event == SDL_WINDOWEVENT_MOVED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        NoteWindowPlace();
       break;
     case SDL_MOUSEMOTION:
       if (!Fullscreen()) ShowPointer(true);
@@ -100,6 +102,7 @@ void Drain() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) Handle(event);
   FitToDesktopWhenKnown();
+  ShowWindowTitle();
   EndKeyDown();
   PauseAudioWhenIdle();
   if (events.ended) throw RunEnded{};

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "device/host/frame_convert.h"
+#include "device/journal.h"
 #include "device/platform.h"
 #include "device/sdl/clock.h"
 #include "device/sdl/screenshot.h"
@@ -43,9 +44,46 @@ struct Video {
   // The first window's place, until the window manager's frame is known (or two seconds have passed).
   bool fitPending = false;
   SDL_Rect usable{0, 0, 640, 480};
+  // The window's size and place the last time it was a window, for the settings kept at the end.
+  WindowGeometry windowed;
+  std::string title;
 };
 
 Video video;
+
+// The window as it closed; kept after the stop.
+struct Closed {
+  bool known = false;
+  WindowGeometry geometry;
+  bool fullscreen = false;
+};
+
+Closed closed;
+
+// "VANTORISK II", then what drives it: a recording played back, or the keyboard after one, and a recording made.
+std::string WindowTitle() {
+  std::string name = Settings().playbackName;
+  // A control byte in a file name would garble the title bar.
+  for (char& c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  std::string title = "VANTORISK II";
+  if (Playing()) title += " — playing back " + name;
+  else if (!name.empty()) title += " — played back " + name + ", the keyboard has taken over";
+  if (Recording()) title += name.empty() ? " — recording" : ", recording";
+  return title;
+}
+
+// Whether the kept place shows enough of the window on one of today's screens.
+bool PlaceOnAScreen(const WindowGeometry& at) {
+  ScreenArea screens[16];
+  int count = std::min(SDL_GetNumVideoDisplays(), 16);
+  int found = 0;
+  for (int i = 0; i < count; ++i) {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(i, &bounds) == 0) screens[found++] = {bounds.x, bounds.y, bounds.w, bounds.h};
+  }
+  return OnSomeScreen({at.x, at.y, at.width, at.height}, screens, found);
+}
 
 // The picture's place in the window.
 SDL_Rect PictureRect(int width, int height) {
@@ -283,13 +321,23 @@ const char* OpenWindow() {
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
   const WindowSettings& settings = Settings();
   int scale = settings.startScale > 0 ? settings.startScale : FirstWindowScale(usable.w, usable.h, 0, 0);
+  // Without a scale asked for, the window comes back as the last run left it.
+  bool restore = settings.restore && settings.startScale == 0;
+  WindowGeometry at{640 * scale, 480 * scale};
+  if (restore) {
+    at = settings.restoreAt;
+    at.placed = at.placed && PlaceOnAScreen(at);
+  }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (settings.startFullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  video.window =
-      SDL_CreateWindow("VANTORISK II", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale, 480 * scale, flags);
+  int x = at.placed ? at.x : SDL_WINDOWPOS_CENTERED;
+  int y = at.placed ? at.y : SDL_WINDOWPOS_CENTERED;
+  video.title = WindowTitle();
+  video.window = SDL_CreateWindow(video.title.c_str(), x, y, at.width, at.height, flags);
   if (!video.window) return "window";
   video.usable = usable;
-  video.fitPending = settings.startScale == 0 && !settings.startFullscreen;
+  video.windowed = at;
+  video.fitPending = !restore && settings.startScale == 0 && !settings.startFullscreen;
   FitToDesktop();
   if (settings.startFullscreen) ShowPointer(false);
 
@@ -300,6 +348,10 @@ const char* OpenWindow() {
 }
 
 void CloseWindow() {
+  if (video.window) {
+    NoteWindowPlace();
+    closed = {true, video.windowed, Fullscreen()};
+  }
   SDL_FreeSurface(video.staging);
   CloseBand(video.band);
   if (video.window) SDL_DestroyWindow(video.window);
@@ -307,6 +359,29 @@ void CloseWindow() {
 }
 
 bool WindowOpen() { return video.window != nullptr; }
+
+void NoteWindowPlace() {
+  if (!video.window || Fullscreen() || (SDL_GetWindowFlags(video.window) & SDL_WINDOW_MINIMIZED)) return;
+  WindowGeometry& at = video.windowed;
+  SDL_GetWindowSize(video.window, &at.width, &at.height);
+  SDL_GetWindowPosition(video.window, &at.x, &at.y);
+  at.placed = true;
+}
+
+void ShowWindowTitle() {
+  if (!video.window) return;
+  std::string title = WindowTitle();
+  if (title == video.title) return;
+  video.title = title;
+  SDL_SetWindowTitle(video.window, title.c_str());
+}
+
+bool LastWindow(WindowGeometry& geometry, bool& fullscreen) {
+  if (!closed.known) return false;
+  geometry = closed.geometry;
+  fullscreen = closed.fullscreen;
+  return true;
+}
 
 void Redraw() {
   video.stale = true;

@@ -10,6 +10,13 @@ void CloseWindow();
 
 bool WindowOpen();
 
+// Notes the window's size and place while it is a window (it was moved or resized, or it closes).
+void NoteWindowPlace();
+
+// The title says what drives the game now: the keyboard, a recording played back, and whether the
+// session is recorded (called at each drain of events; the window is retitled only on a change).
+void ShowWindowTitle();
+
 // The whole window again, at once (it was uncovered or resized).
 void Redraw();
 

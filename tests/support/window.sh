@@ -13,6 +13,8 @@ begin_test() {
   test_name=$1
   work=$(mktemp -d)
   trap cleanup EXIT
+  # The game's kept settings stay in the test's folder, and every script starts without any.
+  export XDG_CONFIG_HOME="$work/config"
 }
 
 # Only the script's own jobs that still run: a pid kept in a list after its process was waited for
@@ -58,7 +60,7 @@ start_game() {
   local what=${*:+ ($*)}
   window=""
   for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name '^VANTORISK II$' 2>/dev/null | head -1) && [ -n "$window" ] && break
+    window=$(xdotool search --onlyvisible --name '^VANTORISK II( —.*)?$' 2>/dev/null | head -1) && [ -n "$window" ] && break
     kill -0 "$game_pid" 2>/dev/null || fail "the game$what ended before its window appeared"
     sleep 0.1
   done
