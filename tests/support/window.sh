@@ -13,7 +13,8 @@ begin_test() {
   test_name=$1
   work=$(mktemp -d)
   trap cleanup EXIT
-  # The game's kept settings stay in the test's folder, and every script starts without any.
+  # The game's kept settings stay in the test's folder; each game starts without any unless the script
+  # sets keep_settings.
   export XDG_CONFIG_HOME="$work/config"
 }
 
@@ -55,12 +56,13 @@ start_game() {
   # Emptied first: launch_game opens the file only once its subshell runs, and a fail before that
   # must not show the last run's stderr.
   : >"$work/stderr"
+  [ -n "${keep_settings:-}" ] || rm -rf "$XDG_CONFIG_HOME"
   (launch_game "$@") &
   game_pid=$!
   local what=${*:+ ($*)}
   window=""
   for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name '^VANTORISK II( —.*)?$' 2>/dev/null | head -1) && [ -n "$window" ] && break
+    window=$(xdotool search --onlyvisible --name '^VANTORISK II( .*)?$' 2>/dev/null | head -1) && [ -n "$window" ] && break
     kill -0 "$game_pid" 2>/dev/null || fail "the game$what ended before its window appeared"
     sleep 0.1
   done
