@@ -57,6 +57,15 @@ void ActOnBreak() {
   throw RunBreak{};
 }
 
+// The line input's cursor shows while it waits for a key, wherever the wait ends (a key, a break, the
+// window closing).
+struct LineCursorShown {
+  LineCursorShown() { PlatformTextCursor(LineInputCursor()); }
+  ~LineCursorShown() { PlatformTextCursor(TextCursor{}); }
+  LineCursorShown(const LineCursorShown&) = delete;
+  LineCursorShown& operator=(const LineCursorShown&) = delete;
+};
+
 // The oldest queued key, taken out, or empty.
 KeyCode Take() {
   if (input.queue.empty()) return {};
@@ -114,6 +123,7 @@ KeyCode WaitLineKey() {
   KeyCode key = Take();
   if (!key.IsEmpty()) return key;
   NextStep(true);
+  LineCursorShown cursor;
   for (;;) {
     Wait(kForever);
     ActOnBreak();

@@ -15,3 +15,6 @@ void HeadlessSetFramesFolder(std::string folder);
 int HeadlessBellCount();
 int HeadlessFrameCount();
 int HeadlessFrameFailures();
+// The line input's cursor as the program last set it, and how often it was set.
+TextCursor HeadlessTextCursor();
+int HeadlessTextCursorChanges();

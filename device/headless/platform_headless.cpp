@@ -23,6 +23,8 @@ struct Headless {
   // The end of the last timed wait that moved the clock: a call with the same end carries that wait on.
   double deadline = -std::numeric_limits<double>::infinity();
   double origin = 0;  // presses without a step count from here: the start, then the last stepped press
+  TextCursor cursor;  // the line input's cursor: kept for the tests, never drawn into a frame
+  int cursorChanges = 0;
 };
 
 Headless headless;
@@ -58,6 +60,8 @@ void HeadlessSetFramesFolder(std::string folder) { headless.framesFolder = std::
 int HeadlessBellCount() { return headless.bells; }
 int HeadlessFrameCount() { return headless.frames; }
 int HeadlessFrameFailures() { return headless.frameFailures; }
+TextCursor HeadlessTextCursor() { return headless.cursor; }
+int HeadlessTextCursorChanges() { return headless.cursorChanges; }
 
 void PlatformStart() {}
 void PlatformStop() {}
@@ -102,6 +106,13 @@ void PlatformPresent(const std::uint8_t* pixels, int width, int height) {
   // The first failure is told at once; the runner counts them all at the end.
   if (!WritePng(headless.framesFolder + name, pixels, width, height, error) && headless.frameFailures++ == 0)
     std::fprintf(stderr, "vantorisk-replay: %s\n", error.c_str());
+}
+
+// The runner's frames and screenshot are the program's own screen: the cursor is the window's and the
+// page's, drawn over their pictures.
+void PlatformTextCursor(const TextCursor& cursor) {
+  headless.cursor = cursor;
+  ++headless.cursorChanges;
 }
 
 void PlatformTone(int, double) {}

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "device/host/frame_convert.h"
+#include "device/host/text_cursor.h"
 #include "device/journal.h"
 #include "device/platform.h"
 #include "device/sdl/clock.h"
@@ -37,10 +38,19 @@ struct Video {
   int drawnWidth = 0;
   int drawnHeight = 0;
   bool stale = true;
-  // The last presented frame, kept for redraws on expose and resize and for PrintScreen.
+  // The picture on show: the last presented frame with the line input's cursor over it when that is
+  // lit, kept for redraws on expose and resize.
   std::vector<std::uint8_t> frame;
   int frameWidth = 0;
   int frameHeight = 0;
+  // The frame as the program presented it, for PrintScreen and for the cursor's blinking.
+  std::vector<std::uint8_t> clean;
+  int cleanWidth = 0;
+  int cleanHeight = 0;
+  std::vector<std::uint8_t> composed;
+  CursorBlink blink;
+  TextCursor drawnCursor;  // the cursor as `frame` has it, lit or not
+  bool drawnLit = false;
   // The first window's place, until the window manager's frame is known (or two seconds have passed).
   bool fitPending = false;
   SDL_Rect usable{0, 0, 640, 480};
@@ -403,7 +413,7 @@ void ToggleFullscreen() {
 }
 
 void SaveScreenshot() {
-  if (video.frame.empty()) return;
+  if (video.clean.empty()) return;
   namespace fs = std::filesystem;
   std::error_code error;
   for (int number = 1; number <= 9999; ++number) {
@@ -412,29 +422,72 @@ void SaveScreenshot() {
     fs::path path = fs::path(Settings().screenshotFolder) / name;
     if (fs::exists(path, error)) continue;
     std::string message;
-    if (!WriteScreenshot(path.string(), video.frame.data(), video.frameWidth, video.frameHeight, message))
+    if (!WriteScreenshot(path.string(), video.clean.data(), video.frameWidth, video.frameHeight, message))
       std::fprintf(stderr, "vantorisk: %s\n", message.c_str());
     return;
   }
 }
 
-// Only the rows that differ from the frame on show are drawn and sent; the same frame again shows nothing new.
-void PlatformPresent(const std::uint8_t* pixels, int width, int height) {
-  if (!video.window) return;
-  int fromRow = 0;
-  int toRow = height - 1;
-  if (width == video.frameWidth && height == video.frameHeight && !video.frame.empty()) {
-    auto differs = [&](int row) {
-      std::size_t at = static_cast<std::size_t>(row) * width;
-      return std::memcmp(pixels + at, video.frame.data() + at, width) != 0;
-    };
-    while (fromRow <= toRow && !differs(fromRow)) ++fromRow;
-    if (fromRow > toRow) return;
-    while (!differs(toRow)) --toRow;
-  }
-  video.frame.assign(pixels, pixels + static_cast<std::size_t>(width) * height);
+namespace {
+
+// The rows of `picture` that differ from the picture on show, as first and last; false when none do.
+// A picture of another size differs everywhere.
+bool ChangedRows(const std::vector<std::uint8_t>& picture, int width, int height, int& fromRow, int& toRow) {
+  fromRow = 0;
+  toRow = height - 1;
+  if (width != video.frameWidth || height != video.frameHeight || video.frame.empty()) return true;
+  auto differs = [&](int row) {
+    std::size_t at = static_cast<std::size_t>(row) * width;
+    return std::memcmp(picture.data() + at, video.frame.data() + at, width) != 0;
+  };
+  while (fromRow <= toRow && !differs(fromRow)) ++fromRow;
+  if (fromRow > toRow) return false;
+  while (!differs(toRow)) --toRow;
+  return true;
+}
+
+// The presented frame with the cursor over it as it is lit at `now`; false when the picture on show
+// is that already. Sets the rows to draw.
+bool ComposeWithCursor(double now, int& fromRow, int& toRow) {
+  bool lit = CursorLit(video.blink, now);
+  int width = video.cleanWidth;
+  int height = video.cleanHeight;
+  ComposePicture(video.clean.data(), width, height, video.blink.cursor, lit, video.composed);
+  video.drawnCursor = video.blink.cursor;
+  video.drawnLit = lit;
+  if (!ChangedRows(video.composed, width, height, fromRow, toRow)) return false;
+  video.frame.swap(video.composed);
   video.frameWidth = width;
   video.frameHeight = height;
+  return true;
+}
+
+}  // namespace
+
+void PlatformTextCursor(const TextCursor& cursor) { SetBlinkCursor(video.blink, cursor, PlatformNow()); }
+
+void KeepCursorLit() { video.blink.since = PlatformNow(); }
+
+double NextCursorBlink() { return NextCursorChange(video.blink, PlatformNow()); }
+
+void ShowCursorAsDue() {
+  if (!video.window || video.clean.empty()) return;
+  double now = PlatformNow();
+  if (video.blink.cursor == video.drawnCursor && CursorLit(video.blink, now) == video.drawnLit) return;
+  int fromRow = 0;
+  int toRow = 0;
+  if (ComposeWithCursor(now, fromRow, toRow)) Show(fromRow, toRow, [] {});
+}
+
+// Only the rows that differ from the picture on show are drawn and sent; the same picture again shows nothing new.
+void PlatformPresent(const std::uint8_t* pixels, int width, int height) {
+  if (!video.window) return;
+  video.clean.assign(pixels, pixels + static_cast<std::size_t>(width) * height);
+  video.cleanWidth = width;
+  video.cleanHeight = height;
+  int fromRow = 0;
+  int toRow = 0;
+  if (!ComposeWithCursor(PlatformNow(), fromRow, toRow)) return;
   // At most one frame per refresh: the window's pixels have no vsync. The frame is drawn before the
   // wait, and the next refresh counts from the deadline this one met, so frames drawn back to back
   // show one a refresh and a frame after a pause shows at once.

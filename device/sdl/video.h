@@ -30,5 +30,12 @@ void ToggleFullscreen();
 // over a window brings it back.
 void ShowPointer(bool shown);
 
+// The line input's cursor (PlatformTextCursor): lit again for a while at each key press; the moment its
+// blinking next changes (infinity without a cursor); and the picture with it as it is due now,
+// drawn only where that changed (called while the events are awaited).
+void KeepCursorLit();
+double NextCursorBlink();
+void ShowCursorAsDue();
+
 // The last frame as screenshot-NNNN.png, the first free number, in the screenshot folder.
 void SaveScreenshot();

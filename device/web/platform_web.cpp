@@ -10,6 +10,7 @@
 
 #include "device/failure.h"
 #include "device/host/frame_convert.h"
+#include "device/host/text_cursor.h"
 #include "device/web/key_map_web.h"
 #include "device/web/png_stored.h"
 #include "device/web/web.h"
@@ -68,12 +69,18 @@ struct Page {
   int frameWidth = 0;
   int frameHeight = 0;
   std::vector<std::uint32_t> pixels;
+  // The line input's cursor, drawn over the frame on the canvas (never into the frame: screenshots
+  // stay the program's screen), and the picture with it.
+  CursorBlink blink;
+  bool lit = false;
+  std::vector<std::uint8_t> picture;
 };
 
 Page page;
 
 void Post(const KeyPress& press) {
   ++page.presses;
+  page.blink.since = PlatformNow();
   PostKeyPress(press);
 }
 
@@ -81,6 +88,8 @@ void Post(const KeyPress& press) {
 // the page, centred on black (the largest 4:3 rectangle on a smaller page); with ?scale=1, at its own size.
 void Redraw() {
   if (page.frame.empty()) return;
+  page.lit = CursorLit(page.blink, PlatformNow());
+  ComposePicture(page.frame.data(), page.frameWidth, page.frameHeight, page.blink.cursor, page.lit, page.picture);
   int cssWidth = 0, cssHeight = 0;
   double ratio = 1;
   WebPageSize(&cssWidth, &cssHeight, &ratio);
@@ -90,7 +99,7 @@ void Redraw() {
     width = page.frameWidth, height = page.frameHeight;
     shownWidth = width, shownHeight = height;
     page.pixels.resize(static_cast<std::size_t>(width) * height);
-    ConvertFrame(page.frame.data(), width, height, page.pixels.data(), width);
+    ConvertFrame(page.picture.data(), width, height, page.pixels.data(), width);
   } else {
     int deviceWidth = std::max(1, static_cast<int>(std::lround(cssWidth * ratio)));
     int deviceHeight = std::max(1, static_cast<int>(std::lround(cssHeight * ratio)));
@@ -98,7 +107,7 @@ void Redraw() {
     width = std::max(place.width, 4), height = std::max(place.height, 3);
     shownWidth = width / ratio, shownHeight = height / ratio;
     page.pixels.resize(static_cast<std::size_t>(width) * height);
-    ScaleFrame(page.frame.data(), page.frameWidth, page.frameHeight, width, height, page.pixels.data(), width);
+    ScaleFrame(page.picture.data(), page.frameWidth, page.frameHeight, width, height, page.pixels.data(), width);
   }
   left = std::max(0.0, (cssWidth - shownWidth) / 2), top = std::max(0.0, (cssHeight - shownHeight) / 2);
   // The canvas takes red, green, blue, alpha in memory order.
@@ -160,8 +169,11 @@ void PlatformPumpEvents(double waitUntil) {
   std::uint64_t before = page.presses;
   Drain();
   while (page.presses == before) {
-    double left = waitUntil - PlatformNow();
-    if (left <= 0) return;
+    double now = PlatformNow();
+    if (waitUntil - now <= 0) return;
+    // A line input's cursor blinks while the program waits; without one nothing wakes the wait.
+    if (page.lit != CursorLit(page.blink, now)) Redraw();
+    double left = std::min(waitUntil, NextCursorChange(page.blink, now)) - now;
     // The browser's timers wake no earlier than asked: the clock decides whether the time has come.
     WebWait(std::isinf(left) ? -1.0 : left * 1000.0);
     Drain();
@@ -173,6 +185,8 @@ void PlatformPresent(const std::uint8_t* pixels, int width, int height) {
   page.frameWidth = width, page.frameHeight = height;
   Redraw();
 }
+
+void PlatformTextCursor(const TextCursor& cursor) { SetBlinkCursor(page.blink, cursor, PlatformNow()); }
 
 void PlatformTone(int frequency, double seconds) {
   if (frequency < 20 || frequency > 20000 || seconds <= 0) return WebToneStop();  // beyond hearing: silence

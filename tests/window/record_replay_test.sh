@@ -64,6 +64,19 @@ shot() {
   shots=$((shots + 1))
   timeout 10 import -window "$window" "$work/shots/$(printf %02d "$shots")-$1.png" 2>/dev/null || true
 }
+# At a line input the window draws the blinking cursor over the program's screen: of three captures
+# 0.14 s apart (one is always in a dark half of the blink) the one with the fewest white pixels.
+shot_at_prompt() {
+  local best="" least="" count i
+  shots=$((shots + 1))
+  for i in 1 2 3; do
+    timeout 10 import -window "$window" "$work/prompt-$i.png" 2>/dev/null || true
+    count=$(convert "$work/prompt-$i.png" -fill black +opaque white -fill white -opaque white -format '%[fx:mean*w*h]' info: 2>/dev/null || echo 0)
+    if [ -z "$least" ] || [ "${count%.*}" -lt "$least" ]; then least=${count%.*} best=$i; fi
+    sleep 0.14
+  done
+  cp "$work/prompt-$best.png" "$work/shots/$(printf %02d "$shots")-$1.png"
+}
 start_game --data-dir "$work/recorded" --record "$work/session.keys"
 sleep 1
 keys 0 x 1 Down
@@ -78,7 +91,7 @@ sleep 0.5
 shot bomb
 keys 100 Escape Z o ediaeresis
 sleep 0.5
-shot name
+shot_at_prompt name
 keys 100 Return 2
 sleep 0.5
 shot list
