@@ -37,15 +37,19 @@ void NextStep(bool waiting) {
 void PostPress(const KeyPress& press) {
   RecordPress(press, input.position);
   ++input.presses;
-  if (press.isBreak) input.breakPending = true;
-  else if (press.length > 0) input.queue.push_back(KeyCode{press.length, {press.bytes[0], press.bytes[1]}});
+  if (press.isBreak)
+    input.breakPending = true;
+  else if (press.length > 0)
+    input.queue.push_back(KeyCode{press.length, {press.bytes[0], press.bytes[1]}});
 }
 
 // The platform's events, or a recording's presses while one plays back.
 void Pump(double until) {
   try {
-    if (Playing()) PlaybackPump(until, input.position, PostPress);
-    else PlatformPumpEvents(until);
+    if (Playing())
+      PlaybackPump(until, input.position, PostPress);
+    else
+      PlatformPumpEvents(until);
   } catch (const RunEnded&) {
     RecordClose(input.position);
     throw;

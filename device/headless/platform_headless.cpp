@@ -67,8 +67,10 @@ void PlatformPumpEvents(double waitUntil) {
       } else if (!Due()) {
         // A timed wait runs out before a later step's press; a wait for a press alone takes it now,
         // since nothing else could end it.
-        if (std::isinf(waitUntil)) force = true;
-        else headless.now = waitUntil;
+        if (std::isinf(waitUntil))
+          force = true;
+        else
+          headless.now = waitUntil;
       }
     } else if (headless.now < player.origin + player.script.end) {
       // A trailing wait: the clock runs on to the script's last moment.
