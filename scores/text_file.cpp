@@ -194,7 +194,9 @@ bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t size, off_t positio
       errno = ENOSPC;
       return false;
     }
-    bytes += done, size -= static_cast<std::size_t>(done), position += done;
+    bytes += done;
+    size -= static_cast<std::size_t>(done);
+    position += done;
   }
   return true;
 }

@@ -45,7 +45,10 @@ constexpr std::size_t kLongestKeysFile = 1 << 20;
 // The whole keys file, or false with `error` saying why not.
 bool ReadKeysFile(const std::string& path, std::string& text, std::string& error) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return error = "cannot read the keys file '" + path + "': " + std::strerror(errno), false;
+  if (fd < 0) {
+    error = "cannot read the keys file '" + path + "': " + std::strerror(errno);
+    return false;
+  }
   char part[65536];
   for (;;) {
     ssize_t got = read(fd, part, sizeof part);

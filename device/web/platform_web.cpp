@@ -87,20 +87,25 @@ void Redraw() {
   int width, height;
   double left, top, shownWidth, shownHeight;
   if (WebOneToOne()) {
-    width = page.frameWidth, height = page.frameHeight;
-    shownWidth = width, shownHeight = height;
+    width = page.frameWidth;
+    height = page.frameHeight;
+    shownWidth = width;
+    shownHeight = height;
     page.pixels.resize(static_cast<std::size_t>(width) * height);
     ConvertFrame(page.frame.data(), width, height, page.pixels.data(), width);
   } else {
     int deviceWidth = std::max(1, static_cast<int>(std::lround(cssWidth * ratio)));
     int deviceHeight = std::max(1, static_cast<int>(std::lround(cssHeight * ratio)));
     PicturePlace place = PlacePicture(deviceWidth, deviceHeight, false);
-    width = std::max(place.width, 4), height = std::max(place.height, 3);
-    shownWidth = width / ratio, shownHeight = height / ratio;
+    width = std::max(place.width, 4);
+    height = std::max(place.height, 3);
+    shownWidth = width / ratio;
+    shownHeight = height / ratio;
     page.pixels.resize(static_cast<std::size_t>(width) * height);
     ScaleFrame(page.frame.data(), page.frameWidth, page.frameHeight, width, height, page.pixels.data(), width);
   }
-  left = std::max(0.0, (cssWidth - shownWidth) / 2), top = std::max(0.0, (cssHeight - shownHeight) / 2);
+  left = std::max(0.0, (cssWidth - shownWidth) / 2);
+  top = std::max(0.0, (cssHeight - shownHeight) / 2);
   // The canvas takes red, green, blue, alpha in memory order.
   for (std::uint32_t& p : page.pixels) p = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
   WebShow(page.pixels.data(), width, height, left, top, shownWidth, shownHeight);
@@ -170,7 +175,8 @@ void PlatformPumpEvents(double waitUntil) {
 
 void PlatformPresent(const std::uint8_t* pixels, int width, int height) {
   page.frame.assign(pixels, pixels + static_cast<std::size_t>(width) * height);
-  page.frameWidth = width, page.frameHeight = height;
+  page.frameWidth = width;
+  page.frameHeight = height;
   Redraw();
 }
 

@@ -113,7 +113,9 @@ TEST_P(ScreenGolden, MatchesItsPng) {
   if (c.frame != 0) {
     ASSERT_GE(static_cast<int>(r.shown.size()), -c.frame) << "the run presented too few frames";
     const Replay::Frame& f = r.shown[r.shown.size() + c.frame];
-    width = f.width, height = f.height, actual = &f.pixels;
+    width = f.width;
+    height = f.height;
+    actual = &f.pixels;
   }
 
   const CellSpan ignore = c.maskAddress ? AddressCells(r) : CellSpan{};
@@ -143,7 +145,10 @@ TEST_P(ScreenGolden, MatchesItsPng) {
       if (same) continue;
       if (++differing <= 5)
         first << "\n  (" << x << "," << y << "): golden " << Colour(want) << ", actual " << Colour(got);
-      left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
     }
   }
   if (differing == 0) return;
