@@ -20,6 +20,7 @@
 #include "device/sdl/key_map.h"
 #include "device/sdl/screenshot.h"
 #include "device/sdl/window.h"
+#include "device/sdl/window_icon.h"
 #include "device/sdl/window_size.h"
 #include "device/sdl/x11_band.h"
 
@@ -451,6 +452,7 @@ void PlatformStart() {
   sdl.window =
       SDL_CreateWindow("VANTORISK II", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale, 480 * scale, flags);
   if (!sdl.window) unavailable("window");
+  SetWalkerWindowIcon(sdl.window);
   sdl.usable = usable;
   sdl.fitPending = sdl.startScale == 0 && !sdl.startFullscreen;
   FitToDesktop();
