@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "device/font.h"
-#include "device/png_file.h"
+#include "device/host/png_file.h"
 #include "device/screen.h"
 #include "tests/support/png_read.h"
 #include "tests/support/replay.h"
