@@ -18,6 +18,7 @@
 #include "device/sdl/clock.h"
 #include "device/sdl/screenshot.h"
 #include "device/sdl/settings.h"
+#include "device/sdl/window_icon.h"
 #include "device/sdl/window_size.h"
 #include "device/sdl/x11_band.h"
 
@@ -292,6 +293,7 @@ const char* OpenWindow() {
   video.window =
       SDL_CreateWindow("VANTORISK II", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale, 480 * scale, flags);
   if (!video.window) return "window";
+  SetWalkerWindowIcon(video.window);
   video.usable = usable;
   video.fitPending = settings.startScale == 0 && !settings.startFullscreen;
   FitToDesktop();
