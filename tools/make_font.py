@@ -217,6 +217,7 @@ def comment(code, ch):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--fonts", default="/usr/share/consolefonts", help="folder of the .psf.gz console fonts")
+    parser.add_argument("--out", default=OUT, help="the C++ file to write (device/font.cpp)")
     args = parser.parse_args()
     g16, from16 = table([Font(args.fonts, n, 16) for n in FONTS_16], {}, 16)
     g8, from8 = table([Font(args.fonts, n, 8) for n in FONTS_8], HAND_8X8, 8)
@@ -238,9 +239,9 @@ def main():
         "};",
         "",
     ])
-    with open(OUT, "w", encoding="utf-8") as f:
+    with open(args.out, "w", encoding="utf-8") as f:
         f.write(out)
-    print(f"wrote {os.path.normpath(OUT)}")
+    print(f"wrote {os.path.normpath(args.out)}")
     for tag, origin in (("8x16", from16), ("8x8", from8)):
         runs, start = [], 0
         for code in range(1, 257):
