@@ -49,7 +49,7 @@ FONTS_8 = ["Uni2-VGA8", "FullGreek-VGA8"]
 # wide in columns 3-4 and on row 4, double lines in columns 2-3 and 5-6 and on rows 2 and 4, so
 # that each box piece meets its neighbours.
 # - 0x9E, 0xA9, 0xEC, 0xEF, 0xF0: in no VGA8 font.
-# - 0xE0 and 0xE2-0xEE but 0xE6: every VGA8 font holds other characters' bitmaps under these letters
+# - 0xE0, 0xE2-0xE5, 0xE7-0xEB, 0xED, 0xEE: every VGA8 font holds other characters' bitmaps under these letters
 #   and signs (alpha is the sharp s, pi the identical-to sign, omega a box corner).
 # - The box pieces that mix single and double lines (0xB5-0xB8, 0xBD, 0xBE, 0xC6, 0xC7, 0xCF-0xD8):
 #   the VGA8 fonts draw them with one-pixel strokes that miss the two-pixel lines they meet.
