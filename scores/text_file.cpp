@@ -256,8 +256,10 @@ void WriteOut(TextFile& file, bool durable, const CallSite& where) {
   // Mended: two copies of the game saving at once would each write over the same 0x1A or end,
   // losing one record. The write-out locks the file and finds the append position under the lock.
   WriteLock lock;
-  if (file.mode == TextFileMode::Append && file.outCount > 0) LockNamedFile(lock, file, where);
-  else LockForWriting(lock, file, where);
+  if (file.mode == TextFileMode::Append && file.outCount > 0)
+    LockNamedFile(lock, file, where);
+  else
+    LockForWriting(lock, file, where);
   // The line end, if one goes first, and the buffer: one write.
   std::uint8_t bytes[2 + sizeof file.out];
   std::size_t count = 0;

@@ -146,8 +146,10 @@ bool ShowThroughBand(int fromRow, int toRow, const Wait& wait) {
     SDL_Rect borders[4];
     BordersAround(rect, width, height, borders);
     FillBlack(video.band, borders, 4);
-    if (video.frame.empty()) FillBlack(video.band, &rect, 1);
-    else span = {0, rect.h};
+    if (video.frame.empty())
+      FillBlack(video.band, &rect, 1);
+    else
+      span = {0, rect.h};
   }
   bool waited = false;
   for (int y = span.first; y < span.end; y += BandRows(video.band)) {
@@ -234,8 +236,10 @@ void InstallXErrorHandler() {
 
 // Why there is no display to show the window on, as SDL's error.
 void SetNoDisplayError() {
-  if (const char* display = SDL_getenv("DISPLAY")) SDL_SetError("the X display '%s' cannot be reached", display);
-  else SDL_SetError("no desktop to show it on (DISPLAY and WAYLAND_DISPLAY are unset)");
+  if (const char* display = SDL_getenv("DISPLAY"))
+    SDL_SetError("the X display '%s' cannot be reached", display);
+  else
+    SDL_SetError("no desktop to show it on (DISPLAY and WAYLAND_DISPLAY are unset)");
 }
 
 // Without a Wayland display SDL still asks the Wayland library, which complains on stderr about
