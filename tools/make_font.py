@@ -147,9 +147,12 @@ class Font:
         got, entries = load_psf(path)
         if got != height:
             sys.exit(f"{path}: {got} rows, not {height}")
+        # A character's own glyph wins over another glyph the font also lists it under.
         self.entry = {}
+        for own, _, rows in entries:
+            self.entry.setdefault(own, (own, rows))
         for own, others, rows in entries:
-            for cp in [own] + others:
+            for cp in others:
                 self.entry.setdefault(cp, (own, rows))
 
     def lookup(self, cp):

@@ -77,6 +77,14 @@ class MakeFont(unittest.TestCase):
         double = ", ".join(f"0x{b:02X}" for b in glyph(0xCD, 16))
         self.assertIn("{" + double + "}, // 0xCD '═' U+2550", text)
 
+    def test_takes_the_own_glyph_over_an_earlier_stand_in_in_the_same_font(self):
+        entries = complete(16)
+        entries = [(rows, cps + [DOUBLE] if cps == [SINGLE] else cps) for rows, cps in entries]
+        done, text = self.run_tool(entries, complete(8))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        double = ", ".join(f"0x{b:02X}" for b in glyph(0xCD, 16))
+        self.assertIn("{" + double + "}, // 0xCD '═' U+2550", text)
+
     def test_refuses_a_stand_in_no_font_replaces(self):
         entries = [e for e in complete(16) if e[1] != [DOUBLE]]
         entries = [(rows, cps + [DOUBLE] if cps == [SINGLE] else cps) for rows, cps in entries]
