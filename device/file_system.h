@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,13 @@ std::string HostDataHome();
 
 // Joins a folder and a name with the host's separator.
 std::string HostJoinPath(const std::string& folder, const std::string& name);
+
+// Opens a file for the C library's streams (recordings, keys files, pictures) by its UTF-8 name, in binary;
+// null with errno set when it cannot.
+std::FILE* HostOpenStream(const std::string& path, const char* mode);
+
+// The program's arguments after its name, in UTF-8.
+std::vector<std::string> HostArguments(int argc, char** argv);
 
 // Seconds on a monotonic clock, and a short pause of the calling thread.
 double HostSeconds();

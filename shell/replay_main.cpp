@@ -1,6 +1,4 @@
 // vantorisk-replay: runs the whole program headless from a key script and shows what it drew.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -9,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "device/file_system.h"
 #include "device/headless/headless.h"
 #include "device/journal.h"
 #include "device/key_script.h"
@@ -47,26 +46,25 @@ constexpr std::size_t kLongestKeysFile = 1 << 20;
 
 // The whole keys file, or false with `error` saying why not.
 bool ReadKeysFile(const std::string& path, std::string& text, std::string& error) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return error = "cannot read the keys file '" + path + "': " + std::strerror(errno), false;
+  std::FILE* file = HostOpenStream(path, "rb");
+  if (!file) return error = "cannot read the keys file '" + path + "': " + std::strerror(errno), false;
   char part[65536];
   for (;;) {
-    ssize_t got = read(fd, part, sizeof part);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
+    std::size_t got = std::fread(part, 1, sizeof part, file);
+    if (got == 0 && std::ferror(file)) {
       error = "cannot read the keys file '" + path + "': " + std::strerror(errno);
-      close(fd);
+      std::fclose(file);
       return false;
     }
     if (got == 0) break;
-    text.append(part, static_cast<std::size_t>(got));
+    text.append(part, got);
     if (text.size() > kLongestKeysFile) {
       error = "the keys file '" + path + "' is longer than " + std::to_string(kLongestKeysFile) + " bytes";
-      close(fd);
+      std::fclose(file);
       return false;
     }
   }
-  close(fd);
+  std::fclose(file);
   return true;
 }
 
@@ -85,15 +83,17 @@ int Refuse(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  PrepareStandardOutput(false);
   IgnoreFileSizeSignal();
   std::string dataFolder = ".", screenshot, frames, record;
   bool transcript = false;
   std::vector<std::string> tokens;
-  for (int i = 1; i < argc; ++i) {
-    std::string argument = argv[i];
+  const std::vector<std::string> arguments = HostArguments(argc, argv);
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
     auto value = [&](std::string& into) {
-      if (i + 1 >= argc) return false;
-      into = argv[++i];
+      if (i + 1 >= arguments.size()) return false;
+      into = arguments[++i];
       return true;
     };
     // An empty value is no value: an empty folder would put scores.dat at the root.

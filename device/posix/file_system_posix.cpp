@@ -194,6 +194,10 @@ std::string HostDataHome() {
 
 std::string HostJoinPath(const std::string& folder, const std::string& name) { return folder + "/" + name; }
 
+std::FILE* HostOpenStream(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
+
+std::vector<std::string> HostArguments(int argc, char** argv) { return {argv + 1, argv + argc}; }
+
 double HostSeconds() {
   timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);

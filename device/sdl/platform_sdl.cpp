@@ -1,6 +1,8 @@
 // The window platform on SDL2: a 4:3 window, the keyboard, a monotonic clock and a square-wave speaker.
 #include <SDL.h>
+#if !defined(_WIN32)
 #include <dlfcn.h>
+#endif
 #include <stdlib.h>
 #include <time.h>
 
@@ -312,6 +314,7 @@ void Drain() {
   if (sdl.ended) throw RunEnded{};
 }
 
+#if !defined(_WIN32)
 // ALSA reports a missing sound card on stderr, eight lines of it, before SDL hears of the failure.
 // The game plays on silently without sound, so those lines are only noise: give ALSA a handler
 // that drops them (SDL loads the same library, so the handler holds for SDL's use of it too).
@@ -354,6 +357,11 @@ void InstallXErrorHandler() {
   auto setHandler = reinterpret_cast<XlibErrorHandler (*)(XlibErrorHandler)>(dlsym(xlib, "XSetErrorHandler"));
   if (setHandler) previousXHandler = setHandler(DropLateWakeupError);
 }
+#else
+// Windows has neither ALSA nor Xlib.
+void SilenceAlsa() {}
+void InstallXErrorHandler() {}
+#endif
 
 void OpenAudio() {
   if (sdl.audioTried) return;
@@ -388,6 +396,9 @@ void Sound(int frequency, double seconds) {
 // console driver are tried in SDL's own order, and Wayland is left out. The player's own
 // SDL_VIDEODRIVER still wins.
 bool StartVideo() {
+#if defined(_WIN32)
+  return SDL_Init(SDL_INIT_VIDEO) == 0;  // Windows' own video driver, always there
+#else
   if (SDL_getenv("SDL_VIDEODRIVER") || SDL_getenv("WAYLAND_DISPLAY")) return SDL_Init(SDL_INIT_VIDEO) == 0;
   const char* display = SDL_getenv("DISPLAY");
   for (const char* driver : {"x11", "kmsdrm"}) {
@@ -400,6 +411,7 @@ bool StartVideo() {
   if (display) SDL_SetError("the X display '%s' cannot be reached", display);
   else SDL_SetError("no desktop to show it on (DISPLAY and WAYLAND_DISPLAY are unset)");
   return false;
+#endif
 }
 
 }  // namespace
@@ -417,8 +429,8 @@ void PlatformStart() {
   sdl.ended = false;
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   // The window's class is the menu entry's name, so that a desktop puts the window under its icon.
-  setenv("SDL_VIDEO_X11_WMCLASS", VANTORISK_APP_ID, 0);
-  setenv("SDL_VIDEO_WAYLAND_WMCLASS", VANTORISK_APP_ID, 0);
+  SDL_setenv("SDL_VIDEO_X11_WMCLASS", VANTORISK_APP_ID, 0);
+  SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", VANTORISK_APP_ID, 0);
   auto unavailable = [](const char* what) {
     std::fprintf(stderr, "vantorisk: cannot open the window: %s: %s\n", what, SDL_GetError());
     PlatformStop();
