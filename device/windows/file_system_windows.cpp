@@ -1,9 +1,10 @@
 // The host's files on Windows: wide-character paths, handles, LockFileEx, FlushFileBuffers, and Win32 errors read
 // through one table.
 #define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+// After windows.h, which they build on.
 #include <shellapi.h>
 #include <shlobj.h>
-#include <windows.h>
 
 #include <string>
 
