@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "device/file_system.h"
+#include "device/host/key_script.h"
 #include "device/journal.h"
 
 #include "device/sdl/window.h"
