@@ -13,6 +13,10 @@ use_wine_prefix() {
   fi
   [ -d "$WINEPREFIX/drive_c" ] || fail "the Wine prefix $WINEPREFIX is not made"
   export WINEPREFIX
+  # A server left by the test before keeps that test's desktop process, and with it its display (none, for
+  # the runner's tests): a window would then never appear. Each test starts its own.
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
 }
 
 # The Windows name of a Unix path (Wine's drive Z: is the root).
