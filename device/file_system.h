@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,16 @@ std::FILE* HostOpenStream(const std::string& path, const char* mode);
 
 // The program's arguments after its name, in UTF-8.
 std::vector<std::string> HostArguments(int argc, char** argv);
+
+// A UTF-8 name as a path of the standard library (whose narrow strings are the ANSI code page on Windows), and
+// a path back as UTF-8.
+inline std::filesystem::path Utf8Path(const std::string& name) {
+  return std::filesystem::path(std::u8string(name.begin(), name.end()));
+}
+inline std::string Utf8Name(const std::filesystem::path& path) {
+  std::u8string name = path.u8string();
+  return std::string(name.begin(), name.end());
+}
 
 // Seconds on a monotonic clock, and a short pause of the calling thread.
 double HostSeconds();

@@ -70,7 +70,7 @@ bool ReadKeysFile(const std::string& path, std::string& text, std::string& error
 
 // A file the run will write at its end (the screenshot) needs a folder to go into.
 bool FolderOfFileExists(const std::string& path) {
-  std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  std::filesystem::path folder = Utf8Path(path).parent_path();
   std::error_code error;
   return folder.empty() || std::filesystem::is_directory(folder, error);
 }
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
   if (!ParseKeyScript(tokens, script, error)) return Refuse(error);
 
   std::error_code made;
-  if (!frames.empty() && (std::filesystem::create_directories(frames, made), made))
+  if (!frames.empty() && (std::filesystem::create_directories(Utf8Path(frames), made), made))
     return Refuse("cannot make the frames folder '" + frames + "': " + made.message());
 
   if (!record.empty() && !StartRecording(record, error)) return Refuse(error);

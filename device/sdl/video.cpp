@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "device/file_system.h"
 #include "device/host/frame_convert.h"
 #include "device/platform.h"
 #include "device/sdl/clock.h"
@@ -344,10 +345,10 @@ void SaveScreenshot() {
   for (int number = 1; number <= 9999; ++number) {
     char name[32];
     std::snprintf(name, sizeof name, "screenshot-%04d.png", number);
-    fs::path path = fs::path(Settings().screenshotFolder) / name;
+    fs::path path = Utf8Path(Settings().screenshotFolder) / name;
     if (fs::exists(path, error)) continue;
     std::string message;
-    if (!WriteScreenshot(path.string(), video.frame.data(), video.frameWidth, video.frameHeight, message))
+    if (!WriteScreenshot(Utf8Name(path), video.frame.data(), video.frameWidth, video.frameHeight, message))
       std::fprintf(stderr, "vantorisk: %s\n", message.c_str());
     return;
   }

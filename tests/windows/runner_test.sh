@@ -109,6 +109,18 @@ $(diff "$work/$name/linux/transcript" "$work/$name/windows/transcript" | head -2
 done
 echo "windows runner test: ${#cases[@]} scripts, $compared frames, their transcripts and score files the same on both"
 
+# File names in UTF-8, beyond what any ANSI code page spells: the data folder, the keys file and the screenshot.
+named="$work/Zoë's scores ☃"
+mkdir -p "$named"
+printf 'x 1 Esc A Enter 4' >"$named/keys ☃.txt"
+wine "$windows" --data-dir "$(windows_path "$named")" --keys-file "$(windows_path "$named/keys ☃.txt")" \
+  --screenshot "$(windows_path "$named/shot ☃.png")" >"$work/named.out" 2>&1 ||
+  fail "the runner with UTF-8 file names failed: $(cat "$work/named.out")"
+grep -qx "ended: farewell" "$work/named.out" || fail "the runner with UTF-8 file names did not end at the farewell: $(cat "$work/named.out")"
+[ "$(cat "$named/scores.dat")" = $'A 0 \r' ] || fail "no record in the folder named in UTF-8: $(ls "$named")"
+[ -s "$named/shot ☃.png" ] || fail "no screenshot named in UTF-8: $(ls "$named")"
+echo "windows runner test: a data folder, keys file and screenshot named in UTF-8 were used as named"
+
 # Two Windows runners saving many games at once into one file: every record whole, each copy's in its order.
 games=25
 for copy in P Q; do
