@@ -106,11 +106,18 @@ export function compareCanvas(page, pngBase64, which = 'screen') {
     const context = scratch.getContext('2d');
     context.drawImage(image, 0, 0);
     const expected = context.getImageData(0, 0, image.width, image.height).data;
-    const actual = source.getContext('2d').getImageData(0, 0, source.width, source.height).data;
+    // The page's own canvas is read as it shows (a WebGL canvas keeps no pixels between frames).
+    const actual = which === 'first' ? source.getContext('2d').getImageData(0, 0, source.width, source.height).data
+      : Module.vantoriskPicture.pixels().data;
     let differing = 0;
     for (let i = 0; i < actual.length; i += 4)
       if (actual[i] !== expected[i] || actual[i + 1] !== expected[i + 1] || actual[i + 2] !== expected[i + 2]) ++differing;
-    return { same: differing === 0, why: `${differing} pixels differ`, actual: differing ? source.toDataURL('image/png') : '' };
+    let shown = '';
+    if (differing) {
+      context.putImageData(new ImageData(new Uint8ClampedArray(actual), source.width, source.height), 0, 0);
+      shown = scratch.toDataURL('image/png');
+    }
+    return { same: differing === 0, why: `${differing} pixels differ`, actual: shown };
   }, pngBase64, which);
 }
 

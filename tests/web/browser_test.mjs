@@ -149,7 +149,7 @@ const tests = {
             scratch.height = image.height;
             scratch.getContext('2d').drawImage(image, 0, 0);
             const expected = scratch.getContext('2d').getImageData(0, 0, image.width, image.height).data;
-            const actual = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+            const actual = Module.vantoriskPicture.pixels().data;
             const factor = canvas.width / image.width;
             let differing = 0;
             for (let y = 0; y < canvas.height; ++y)
