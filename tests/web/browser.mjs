@@ -89,6 +89,18 @@ export function replayScreen(replay, tokens, dataFolder) {
   return { png, ended: out.trim().split('\n').pop(), folder };
 }
 
+// Every frame `vantorisk-replay --frames` presents for `tokens`, as base64 PNGs in order.
+export function replayFrames(replay, tokens) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'vantorisk-frames-'));
+  const data = path.join(folder, 'data'), shots = path.join(folder, 'shots');
+  fs.mkdirSync(data);
+  fs.mkdirSync(shots);
+  execFileSync(replay, ['--data-dir', data, '--frames', shots, ...tokens.split(/\s+/).filter(Boolean)], { encoding: 'utf8' });
+  const frames = fs.readdirSync(shots).sort().map((name) => fs.readFileSync(path.join(shots, name)).toString('base64'));
+  fs.rmSync(folder, { recursive: true, force: true });
+  return frames;
+}
+
 // Compares the canvas (or the first frame the page showed, kept by the page's frame hook) with a
 // PNG, pixel for pixel; returns { same, why, actual } with the canvas as a data URL on a mismatch.
 export function compareCanvas(page, pngBase64, which = 'screen') {
