@@ -1,7 +1,8 @@
 // The page's picture: each presented screen uploaded at its own size and scaled by the GPU (WebGL:
-// nearest at whole multiples, sharp-bilinear for a fill), or by the 2D canvas where WebGL is missing
-// or ?canvas=2d asks for it; screens presented faster than the display are queued, so each one is
-// shown for at least one animation frame, in order.
+// nearest at whole multiples, sharp-bilinear for a fill); where WebGL is missing or only emulated in
+// software, the 2D canvas holds the screen blown up by whole factors and the browser's compositor
+// scales it the rest of the way. Screens presented faster than the display are queued, so each one
+// is shown for at least one animation frame, in order.
 Module.vantoriskPicture = (function () {
   const p = {
     kind: '',  // 'webgl' or '2d', chosen at the first frame
@@ -12,7 +13,8 @@ Module.vantoriskPicture = (function () {
     width: 0,  // the last painted screen's size
     height: 0,
     place: null,  // { left, top, cssWidth, cssHeight, width, height } from the page's fit; width 0: the screen's own size
-    forced2d: /[?&]canvas=2d(&|$)/.test(location.search),
+    // ?canvas=webgl or ?canvas=2d chooses the path whatever the browser offers (the tests try both).
+    wanted: (/[?&]canvas=(webgl|2d)(&|$)/.exec(location.search) || [])[1] || window.vantoriskCanvas || '',
     onPainted: null,  // called after each presented screen is painted
   };
 
@@ -35,12 +37,12 @@ Module.vantoriskPicture = (function () {
     '}';
 
   let gl = null, program = null, uniforms = null, texture = null, textureWidth = 0, textureHeight = 0;
-  let source = null;  // the 2D path: the screen at its own size, and the whole-factor step
-  let blown = null;
+  let source = null;  // the 2D path: the screen at its own size
 
-  function startWebGL(target) {
+  // A software WebGL costs far more than the 2D canvas: it is taken only when asked for.
+  function startWebGL(target, evenInSoftware) {
     const context = target.getContext('webgl', { alpha: false, antialias: false, depth: false, stencil: false,
-      premultipliedAlpha: false, preserveDrawingBuffer: false });
+      premultipliedAlpha: false, preserveDrawingBuffer: false, failIfMajorPerformanceCaveat: !evenInSoftware });
     if (!context) return false;
     const shader = (type, text) => {
       const s = context.createShader(type);
@@ -73,7 +75,7 @@ Module.vantoriskPicture = (function () {
   function start() {
     const target = canvas();
     if (!target) return false;
-    if (!p.kind) p.kind = !p.forced2d && startWebGL(target) ? 'webgl' : '2d';
+    if (!p.kind) p.kind = p.wanted !== '2d' && startWebGL(target, p.wanted === 'webgl') ? 'webgl' : '2d';
     return true;
   }
 
@@ -87,10 +89,11 @@ Module.vantoriskPicture = (function () {
     return { left, top, cssWidth: width, cssHeight: height, width, height };
   }
 
-  function fitCanvas(target, box) {
-    if (target.width !== box.width || target.height !== box.height) {
-      target.width = box.width;
-      target.height = box.height;
+  // The canvas holds `width` x `height` pixels, shown as the box says.
+  function fitCanvas(target, box, width, height, rendering) {
+    if (target.width !== width || target.height !== height) {
+      target.width = width;
+      target.height = height;
     }
     const style = target.style;
     const css = [box.left + 'px', box.top + 'px', box.cssWidth + 'px', box.cssHeight + 'px'];
@@ -98,16 +101,17 @@ Module.vantoriskPicture = (function () {
     if (style.top !== css[1]) style.top = css[1];
     if (style.width !== css[2]) style.width = css[2];
     if (style.height !== css[3]) style.height = css[3];
+    if (style.imageRendering !== rendering) style.imageRendering = rendering;
   }
 
   // Draws the screen last uploaded onto the canvas, scaled to it.
   function draw() {
     const target = canvas();
     const box = geometry(p.width, p.height);
-    fitCanvas(target, box);
     const across = Math.max(1, Math.floor(box.width / p.width)), down = Math.max(1, Math.floor(box.height / p.height));
     const whole = across * p.width === box.width && down * p.height === box.height;
     if (p.kind === 'webgl') {
+      fitCanvas(target, box, box.width, box.height, 'pixelated');
       const filter = whole ? gl.NEAREST : gl.LINEAR;
       gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, filter);
       gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, filter);
@@ -117,24 +121,13 @@ Module.vantoriskPicture = (function () {
       gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
       return;
     }
+    // The screen blown up by the whole factors without smoothing; the compositor shows it at the
+    // picture's size, smoothing only the last fraction. A whole multiple is left to the compositor.
+    const width = whole ? p.width : p.width * across, height = whole ? p.height : p.height * down;
+    fitCanvas(target, box, width, height, whole ? 'pixelated' : 'auto');
     const context = target.getContext('2d');
     context.imageSmoothingEnabled = false;
-    if (whole) {
-      context.drawImage(source, 0, 0, box.width, box.height);
-      return;
-    }
-    // Blown up by the whole factors without smoothing, then the rest of the way smoothed.
-    if (!blown) blown = document.createElement('canvas');
-    if (blown.width !== p.width * across || blown.height !== p.height * down) {
-      blown.width = p.width * across;
-      blown.height = p.height * down;
-    }
-    const step = blown.getContext('2d');
-    step.imageSmoothingEnabled = false;
-    step.drawImage(source, 0, 0, blown.width, blown.height);
-    context.imageSmoothingEnabled = true;
-    context.imageSmoothingQuality = 'low';
-    context.drawImage(blown, 0, 0, box.width, box.height);
+    context.drawImage(source, 0, 0, width, height);
   }
 
   // `inFrame`: painted by an animation frame's callback, so shown by that frame.

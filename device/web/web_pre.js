@@ -173,7 +173,7 @@ Module.vantorisk = (function () {
   });
   document.addEventListener('visibilitychange', function () {
     if (document.hidden) {
-      v.hiddenSince = performance.now();
+      if (v.hiddenSince === null) v.hiddenSince = performance.now();  // a second 'hidden' keeps the first's time
       v.toneStop();
     } else if (v.hiddenSince !== null) {
       v.hiddenTotal += performance.now() - v.hiddenSince;

@@ -35,7 +35,7 @@ export function servePage(folder) {
 // Debian's Chromium, headless, in a profile of its own that is thrown away afterwards.
 export async function launchBrowser(puppeteer) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vantorisk-chromium-'));
-  const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+  const args = ['--headless', '--disable-gpu', '--enable-unsafe-swiftshader', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');  // Chromium refuses root otherwise
   const browser = await puppeteer.launch({
@@ -133,15 +133,17 @@ export function compareCanvas(page, pngBase64, which = 'screen') {
   }, pngBase64, which);
 }
 
-// Opens the page at its own size (?scale=1) with a hook that keeps a copy of the first frame.
-export async function openPage(context, url, { beforeLoad } = {}) {
+// Opens the page at its own size (?scale=1) with a hook that keeps a copy of the first frame; the
+// picture is drawn by `canvas` ('webgl' even where the browser only emulates it, '' the page's choice).
+export async function openPage(context, url, { beforeLoad, canvas = 'webgl' } = {}) {
   const page = await context.newPage();
   page.errors = [];
   page.console = [];
   page.on('pageerror', (error) => page.errors.push(error.message));
   page.on('console', (message) => page.console.push(message.text()));
   await page.setViewport({ width: 800, height: 640 });
-  await page.evaluateOnNewDocument(() => {
+  await page.evaluateOnNewDocument((canvas) => {
+    window.vantoriskCanvas = canvas;  // ?canvas= in the address still decides
     window.vantoriskFrameTimes = [];
     window.vantoriskOnFrame = (canvas, number) => {
       window.vantoriskFrameTimes.push(performance.now());
@@ -152,7 +154,7 @@ export async function openPage(context, url, { beforeLoad } = {}) {
       copy.getContext('2d').drawImage(canvas, 0, 0);
       window.vantoriskFirstFrame = copy;
     };
-  });
+  }, canvas);
   if (beforeLoad) await beforeLoad(page);
   await page.goto(url, { waitUntil: 'load' });
   return page;

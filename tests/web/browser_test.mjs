@@ -175,54 +175,62 @@ const tests = {
   },
 
   // On any page the picture fills the space as FitPicture says: the whole multiple of 640 x 480
-  // where it fills at least 90 % of the side that limits a 4:3 picture, else the whole 4:3 space.
-  // The canvas holds device pixels (a phone at ratio 3 stays sharp), and every pixel of the title's
-  // first frame keeps its own colour at the middle of its block: blown up by whole factors, only the
-  // edges between pixels blended.
+  // where it fills at least 90 % of the side that limits a 4:3 picture, else the whole 4:3 space,
+  // in device pixels (a phone at ratio 3 stays sharp). In a screenshot of the page every pixel of
+  // the title frame shown keeps its own colour at the middle of its block: blown up by whole
+  // factors, only the edges between pixels blended. (A page running late at its start may skip a
+  // title frame, as a window does, so the frame shown is found among the runner's.)
   async pictureFillsAnyPageSharply(browser, url) {
     const kind = url.includes('canvas=2d') ? '2d' : 'webgl';
-    const title = replayScreen(replay, '');
+    const title = replayFrames(replay, 'wait:2');
     for (const [width, height, ratio] of [[1920, 969, 1], [1366, 657, 1], [390, 844, 3], [844, 390, 3], [1400, 1100, 1]]) {
       const where = `on a ${width} x ${height} page at ratio ${ratio} (${kind})`;
       const context = await browser.createBrowserContext();
       const page = await openPage(context, url.replace(/scale=1&?/, ''), {
-        beforeLoad: async (page) => {
-          await page.setViewport({ width, height, deviceScaleFactor: ratio });
-          await page.evaluateOnNewDocument(() => {
-            const kept = window.vantoriskOnFrame;
-            window.vantoriskOnFrame = (canvas, number) => {
-              kept(canvas, number);
-              if (number === 1) window.vantoriskFirstPicture = Module.vantoriskPicture.pixels();
-            };
-          });
-        },
+        beforeLoad: (page) => page.setViewport({ width, height, deviceScaleFactor: ratio }),
       });
-      await waitForFrames(page);
-      const seen = await page.evaluate(async (b64) => {
-        const image = new Image();
-        image.src = 'data:image/png;base64,' + b64;
-        await image.decode();
-        const scratch = document.createElement('canvas');
-        scratch.width = image.width;
-        scratch.height = image.height;
-        scratch.getContext('2d').drawImage(image, 0, 0);
-        const screen = scratch.getContext('2d').getImageData(0, 0, image.width, image.height).data;
-        const shot = window.vantoriskFirstPicture;
+      await waitForFrames(page, 3);
+      // The title stands still in a hidden tab.
+      await setHidden(page, true);
+      await sleep(300);
+      const frame = await page.evaluate(() => Module.vantorisk.frames);
+      expect(frame <= title.length, `${where} the title showed ${frame} frames in its first 2 s`);
+      const shot = await page.screenshot({ encoding: 'base64' });
+      const seen = await page.evaluate(async (screens, shotBase64, ratio) => {
+        const read = async (b64) => {
+          const image = new Image();
+          image.src = 'data:image/png;base64,' + b64;
+          await image.decode();
+          const scratch = document.createElement('canvas');
+          scratch.width = image.width;
+          scratch.height = image.height;
+          scratch.getContext('2d').drawImage(image, 0, 0);
+          return scratch.getContext('2d').getImageData(0, 0, image.width, image.height);
+        };
+        const shot = await read(shotBase64);
         const box = document.getElementById('screen').getBoundingClientRect();
         const area = document.getElementById('game').getBoundingClientRect();
-        let differing = 0, first = '';
-        for (let y = 0; y < image.height; ++y)
-          for (let x = 0; x < image.width; ++x) {
-            const cx = Math.floor((x + 0.5) * shot.width / image.width), cy = Math.floor((y + 0.5) * shot.height / image.height);
-            const s = 4 * (y * image.width + x), c = 4 * (cy * shot.width + cx);
-            if (screen[s] !== shot.data[c] || screen[s + 1] !== shot.data[c + 1] || screen[s + 2] !== shot.data[c + 2]) {
-              if (!differing++) first = `screen pixel ${x},${y} is ${screen.slice(s, s + 3)} but ${shot.data.slice(c, c + 3)} at ${cx},${cy}`;
+        const x0 = Math.round(box.left * ratio), y0 = Math.round(box.top * ratio);
+        const pictureWidth = Math.round(box.width * ratio), pictureHeight = Math.round(box.height * ratio);
+        // The runner's frame nearest to what the screenshot shows, and how many of its pixels differ.
+        let differing = Infinity, first = '', closest = 0;
+        for (const [number, b64] of screens.entries()) {
+          const screen = await read(b64);
+          let count = 0, why = '';
+          for (let y = 0; y < screen.height; ++y)
+            for (let x = 0; x < screen.width; ++x) {
+              const cx = x0 + Math.floor((x + 0.5) * pictureWidth / screen.width);
+              const cy = y0 + Math.floor((y + 0.5) * pictureHeight / screen.height);
+              const s = 4 * (y * screen.width + x), c = 4 * (cy * shot.width + cx);
+              if (screen.data[s] !== shot.data[c] || screen.data[s + 1] !== shot.data[c + 1] || screen.data[s + 2] !== shot.data[c + 2]) {
+                if (!count++) why = `screen pixel ${x},${y} is ${screen.data.slice(s, s + 3)} but ${shot.data.slice(c, c + 3)} at ${cx},${cy}`;
+              }
             }
-          }
-        return { kind: Module.vantoriskPicture.kind, width: shot.width, height: shot.height, cssWidth: box.width,
-          cssHeight: box.height, left: box.left - area.left, top: box.top - area.top, areaWidth: area.width,
-          areaHeight: area.height, ratio: window.devicePixelRatio, differing, first };
-      }, title.png);
+          if (count < differing) [differing, first, closest] = [count, why, number + 1];
+        }
+        return { closest, kind: Module.vantoriskPicture.kind, cssWidth: box.width, cssHeight: box.height, left: box.left - area.left,
+          top: box.top - area.top, areaWidth: area.width, areaHeight: area.height, differing, first };
+      }, title, shot, ratio);
       expect(seen.kind === kind, `${where} the picture is drawn by ${seen.kind}, not ${kind}`);
       // The rule, from the space the page gives the picture, in device pixels.
       const spaceWidth = Math.round(seen.areaWidth * ratio), spaceHeight = Math.round(seen.areaHeight * ratio);
@@ -231,15 +239,15 @@ const tests = {
       const whole = factor * (widthLimits ? 640 / spaceWidth : 480 / spaceHeight) >= 0.9 ? factor : 0;
       const want = whole ? [640 * whole, 480 * whole]
         : widthLimits ? [spaceWidth, Math.floor(spaceWidth * 3 / 4)] : [Math.floor(spaceHeight * 4 / 3), spaceHeight];
-      expect(seen.width === want[0] && seen.height === want[1],
-        `${where} the picture is ${seen.width} x ${seen.height} device pixels in ${spaceWidth} x ${spaceHeight}, not ${want[0]} x ${want[1]}`);
-      const limiting = widthLimits ? seen.width / spaceWidth : seen.height / spaceHeight;
+      const shown = [seen.cssWidth * ratio, seen.cssHeight * ratio];
+      expect(Math.abs(shown[0] - want[0]) < 0.5 && Math.abs(shown[1] - want[1]) < 0.5,
+        `${where} the picture is ${shown[0]} x ${shown[1]} device pixels in ${spaceWidth} x ${spaceHeight}, not ${want[0]} x ${want[1]}`);
+      const limiting = widthLimits ? shown[0] / spaceWidth : shown[1] / spaceHeight;
       expect(limiting >= 0.9, `${where} the picture fills ${(100 * limiting).toFixed(1)} % of the limiting side, under 90 %`);
-      expect(Math.abs(seen.cssWidth * ratio - seen.width) < 1 && Math.abs(seen.cssHeight * ratio - seen.height) < 1,
-        `${where} the canvas holds ${seen.width} x ${seen.height} pixels shown ${seen.cssWidth} x ${seen.cssHeight} CSS pixels: not one device pixel each`);
       expect(Math.abs(seen.left - (seen.areaWidth - seen.cssWidth) / 2) <= 1 && Math.abs(seen.top - (seen.areaHeight - seen.cssHeight) / 2) <= 1,
         `${where} the picture is not centred: at ${seen.left}, ${seen.top} in ${seen.areaWidth} x ${seen.areaHeight}`);
-      expect(seen.differing === 0, `${where} ${seen.differing} of the title's pixels lost their colour at the middle of their block: ${seen.first}`);
+      expect(seen.differing === 0, `${where} ${seen.differing} of the pixels of title frame ${seen.closest} (the nearest to the ` +
+        `screenshot of the ${frame} shown) lost their colour at the middle of their block: ${seen.first}`);
       await context.close();
     }
   },
