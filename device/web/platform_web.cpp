@@ -111,7 +111,17 @@ void Place() {
   int deviceHeight = std::max(1, static_cast<int>(std::lround(cssHeight * ratio)));
   PictureFit fit = FitPicture(deviceWidth, deviceHeight, static_cast<FitRule>(std::clamp(WebFitRule(), 0, 2)));
   int width = std::max(fit.width, 4), height = std::max(fit.height, 3);
-  WebPlace(width, height, fit.x / ratio, fit.y / ratio, width / ratio, height / ratio);
+  double left = fit.x / ratio, top = fit.y / ratio;
+  // At a whole pixel ratio the canvas takes whole CSS pixels: the browser rounds a box of a third
+  // of a pixel its own way and then scales the whole canvas by a pixel, which blurs it.
+  int whole = static_cast<int>(std::lround(ratio));
+  if (whole > 1 && std::fabs(ratio - whole) < 1e-6) {
+    width -= width % whole;
+    height -= height % whole;
+    left = (deviceWidth - width) / 2 / whole;
+    top = (deviceHeight - height) / 2 / whole;
+  }
+  WebPlace(width, height, left, top, width / ratio, height / ratio);
 }
 
 void SaveScreenshot() {

@@ -38,6 +38,46 @@ function expect(condition, message) {
   if (!condition) throw new Mismatch(message);
 }
 
+// A screenshot of the page against the runner's `screens` (base64 PNGs): of the one nearest to
+// it, how many pixels differ at the middle of their block in the picture, and the first of them.
+async function pictureInScreenshot(page, screens, ratio) {
+  const shot = await page.screenshot({ encoding: 'base64' });
+  return page.evaluate(async (screens, shotBase64, ratio) => {
+    const read = async (b64) => {
+      const image = new Image();
+      image.src = 'data:image/png;base64,' + b64;
+      await image.decode();
+      const scratch = document.createElement('canvas');
+      scratch.width = image.width;
+      scratch.height = image.height;
+      scratch.getContext('2d').drawImage(image, 0, 0);
+      return scratch.getContext('2d').getImageData(0, 0, image.width, image.height);
+    };
+    const shot = await read(shotBase64);
+    const box = document.getElementById('screen').getBoundingClientRect();
+    const area = document.getElementById('game').getBoundingClientRect();
+    const x0 = Math.round(box.left * ratio), y0 = Math.round(box.top * ratio);
+    const pictureWidth = Math.round(box.width * ratio), pictureHeight = Math.round(box.height * ratio);
+    let differing = Infinity, first = '', closest = 0;
+    for (const [number, b64] of screens.entries()) {
+      const screen = await read(b64);
+      let count = 0, why = '';
+      for (let y = 0; y < screen.height; ++y)
+        for (let x = 0; x < screen.width; ++x) {
+          const cx = x0 + Math.floor((x + 0.5) * pictureWidth / screen.width);
+          const cy = y0 + Math.floor((y + 0.5) * pictureHeight / screen.height);
+          const s = 4 * (y * screen.width + x), c = 4 * (cy * shot.width + cx);
+          if (screen.data[s] !== shot.data[c] || screen.data[s + 1] !== shot.data[c + 1] || screen.data[s + 2] !== shot.data[c + 2]) {
+            if (!count++) why = `screen pixel ${x},${y} is ${screen.data.slice(s, s + 3)} but ${shot.data.slice(c, c + 3)} at ${cx},${cy}`;
+          }
+        }
+      if (count < differing) [differing, first, closest] = [count, why, number + 1];
+    }
+    return { closest, kind: Module.vantoriskPicture.kind, cssWidth: box.width, cssHeight: box.height, left: box.left - area.left,
+      top: box.top - area.top, areaWidth: area.width, areaHeight: area.height, differing, first };
+  }, screens, shot, ratio);
+}
+
 const tests = {
   // The window test's steps, the title's first frame before them and the farewell after them.
   async screensMatchTheRunner(browser, url) {
@@ -195,42 +235,7 @@ const tests = {
       await sleep(300);
       const frame = await page.evaluate(() => Module.vantorisk.frames);
       expect(frame <= title.length, `${where} the title showed ${frame} frames in its first 2 s`);
-      const shot = await page.screenshot({ encoding: 'base64' });
-      const seen = await page.evaluate(async (screens, shotBase64, ratio) => {
-        const read = async (b64) => {
-          const image = new Image();
-          image.src = 'data:image/png;base64,' + b64;
-          await image.decode();
-          const scratch = document.createElement('canvas');
-          scratch.width = image.width;
-          scratch.height = image.height;
-          scratch.getContext('2d').drawImage(image, 0, 0);
-          return scratch.getContext('2d').getImageData(0, 0, image.width, image.height);
-        };
-        const shot = await read(shotBase64);
-        const box = document.getElementById('screen').getBoundingClientRect();
-        const area = document.getElementById('game').getBoundingClientRect();
-        const x0 = Math.round(box.left * ratio), y0 = Math.round(box.top * ratio);
-        const pictureWidth = Math.round(box.width * ratio), pictureHeight = Math.round(box.height * ratio);
-        // The runner's frame nearest to what the screenshot shows, and how many of its pixels differ.
-        let differing = Infinity, first = '', closest = 0;
-        for (const [number, b64] of screens.entries()) {
-          const screen = await read(b64);
-          let count = 0, why = '';
-          for (let y = 0; y < screen.height; ++y)
-            for (let x = 0; x < screen.width; ++x) {
-              const cx = x0 + Math.floor((x + 0.5) * pictureWidth / screen.width);
-              const cy = y0 + Math.floor((y + 0.5) * pictureHeight / screen.height);
-              const s = 4 * (y * screen.width + x), c = 4 * (cy * shot.width + cx);
-              if (screen.data[s] !== shot.data[c] || screen.data[s + 1] !== shot.data[c + 1] || screen.data[s + 2] !== shot.data[c + 2]) {
-                if (!count++) why = `screen pixel ${x},${y} is ${screen.data.slice(s, s + 3)} but ${shot.data.slice(c, c + 3)} at ${cx},${cy}`;
-              }
-            }
-          if (count < differing) [differing, first, closest] = [count, why, number + 1];
-        }
-        return { closest, kind: Module.vantoriskPicture.kind, cssWidth: box.width, cssHeight: box.height, left: box.left - area.left,
-          top: box.top - area.top, areaWidth: area.width, areaHeight: area.height, differing, first };
-      }, title, shot, ratio);
+      const seen = await pictureInScreenshot(page, title, ratio);
       expect(seen.kind === kind, `${where} the picture is drawn by ${seen.kind}, not ${kind}`);
       // The rule, from the space the page gives the picture, in device pixels.
       const spaceWidth = Math.round(seen.areaWidth * ratio), spaceHeight = Math.round(seen.areaHeight * ratio);
@@ -239,8 +244,9 @@ const tests = {
       const whole = factor * (widthLimits ? 640 / spaceWidth : 480 / spaceHeight) >= 0.9 ? factor : 0;
       const want = whole ? [640 * whole, 480 * whole]
         : widthLimits ? [spaceWidth, Math.floor(spaceWidth * 3 / 4)] : [Math.floor(spaceHeight * 4 / 3), spaceHeight];
+      // At a whole ratio the picture takes whole CSS pixels, up to ratio - 1 device pixels less.
       const shown = [seen.cssWidth * ratio, seen.cssHeight * ratio];
-      expect(Math.abs(shown[0] - want[0]) < 0.5 && Math.abs(shown[1] - want[1]) < 0.5,
+      expect(shown.every((side, i) => side > want[i] - ratio && side < want[i] + 0.5),
         `${where} the picture is ${shown[0]} x ${shown[1]} device pixels in ${spaceWidth} x ${spaceHeight}, not ${want[0]} x ${want[1]}`);
       const limiting = widthLimits ? shown[0] / spaceWidth : shown[1] / spaceHeight;
       expect(limiting >= 0.9, `${where} the picture fills ${(100 * limiting).toFixed(1)} % of the limiting side, under 90 %`);
@@ -248,6 +254,14 @@ const tests = {
         `${where} the picture is not centred: at ${seen.left}, ${seen.top} in ${seen.areaWidth} x ${seen.areaHeight}`);
       expect(seen.differing === 0, `${where} ${seen.differing} of the pixels of title frame ${seen.closest} (the nearest to the ` +
         `screenshot of the ${frame} shown) lost their colour at the middle of their block: ${seen.first}`);
+      // The menu's 640 x 480 too, where each of its pixels is blown up at least twice each way.
+      if (Math.floor(want[0] / 640) >= 2 && Math.floor(want[1] / 480) >= 2) {
+        await setHidden(page, false);
+        await typeTokens(page, 'x');
+        await sleep(300);
+        const menu = await pictureInScreenshot(page, [replayScreen(replay, 'x').png], ratio);
+        expect(menu.differing === 0, `${where} ${menu.differing} of the menu's pixels lost their colour at the middle of their block: ${menu.first}`);
+      }
       await context.close();
     }
   },
