@@ -1,11 +1,14 @@
 // The page's timings in headless Chromium; see measure.sh. Prints one line per figure, and with
-// --json FILE writes them as one JSON object for bench/web/abba.sh.
+// --json FILE writes them as one JSON object for bench/web/abba.sh; --canvas webgl or 2d takes
+// that path (default: the page's own choice).
 import fs from 'node:fs';
 import { launchBrowser, loadPuppeteer, openPage, servePage, sleep, typeTokens, waitForFrames } from '../../tests/web/browser.mjs';
 
 const args = process.argv.slice(2);
 const jsonAt = args.indexOf('--json');
 const jsonFile = jsonAt >= 0 ? args.splice(jsonAt, 2)[1] : '';
+const canvasAt = args.indexOf('--canvas');
+const canvas = canvasAt >= 0 ? args.splice(canvasAt, 2)[1] : '';
 const [pageFolder, modulesFolder, loadsText] = args;
 const loads = Number(loadsText || 5);
 const puppeteer = loadPuppeteer(modulesFolder);
@@ -67,7 +70,7 @@ try {
   const firstFrames = [];
   for (let i = 0; i < loads; ++i) {
     const context = await browser.createBrowserContext();
-    const page = await openPage(context, server.url);
+    const page = await openPage(context, server.url, { canvas });
     await waitForFrames(page);
     firstFrames.push(await page.evaluate(() => Module.vantorisk.firstFrameAt));
     await context.close();
@@ -79,6 +82,7 @@ try {
     const size = `${width}x${height}`;
     const context = await browser.createBrowserContext();
     const page = await openPage(context, server.url, {
+      canvas,
       beforeLoad: async (page) => {
         await page.setViewport({ width, height });
         await noteKeys(page);
@@ -92,6 +96,10 @@ try {
     const ticks = browserTicks(pid) - ticksBefore;
     const frames = (await page.evaluate(() => Module.vantorisk.frames)) - framesBefore;
     const times = (await page.evaluate(() => window.vantoriskFrameTimes)).slice(20);
+    if (width === 1280) {
+      figures.picture = await page.evaluate(() => (Module.vantoriskPicture ? Module.vantoriskPicture.kind : 'the 2D canvas, scaled in the program'));
+      console.log(`the picture drawn by: ${figures.picture}`);
+    }
     const steps = times.slice(1).map((t, i) => t - times[i]);
     const walks = [];
     for (let start = 0; start + 180 < times.length; ++start) walks.push((times[start + 180] - times[start]) / 1000);

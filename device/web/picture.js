@@ -39,10 +39,25 @@ Module.vantoriskPicture = (function () {
   let gl = null, program = null, uniforms = null, texture = null, textureWidth = 0, textureHeight = 0;
   let source = null;  // the 2D path: the screen at its own size
 
-  // A software WebGL costs far more than the 2D canvas: it is taken only when asked for.
+  const kAttributes = { alpha: false, antialias: false, depth: false, stencil: false, premultipliedAlpha: false,
+    preserveDrawingBuffer: false };
+
+  // Whether the browser's WebGL is drawn by the processor (a software rasteriser): it then costs
+  // far more than the 2D canvas. Asked of a canvas of its own, since a canvas keeps its first kind.
+  function webGLInSoftware() {
+    const probe = document.createElement('canvas').getContext('webgl', { failIfMajorPerformanceCaveat: true });
+    if (!probe) return true;
+    const info = probe.getExtension('WEBGL_debug_renderer_info');
+    const renderer = String(probe.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : probe.RENDERER));
+    const lose = probe.getExtension('WEBGL_lose_context');
+    if (lose) lose.loseContext();
+    return /swiftshader|llvmpipe|softpipe|software/i.test(renderer);
+  }
+
+  // A software WebGL is taken only when asked for.
   function startWebGL(target, evenInSoftware) {
-    const context = target.getContext('webgl', { alpha: false, antialias: false, depth: false, stencil: false,
-      premultipliedAlpha: false, preserveDrawingBuffer: false, failIfMajorPerformanceCaveat: !evenInSoftware });
+    if (!evenInSoftware && webGLInSoftware()) return false;
+    const context = target.getContext('webgl', kAttributes);
     if (!context) return false;
     const shader = (type, text) => {
       const s = context.createShader(type);

@@ -29,6 +29,19 @@ Module.vantorisk = (function () {
     return t - v.hiddenTotal - (v.hiddenSince === null ? 0 : t - v.hiddenSince);
   };
 
+  // Runs `then` once the browser has looked at its other tasks, without a timer's delay.
+  const channel = new MessageChannel();
+  let soonQueue = [];
+  channel.port1.onmessage = function () {
+    const due = soonQueue;
+    soonQueue = [];
+    for (const then of due) then();
+  };
+  v.soon = function (then) {
+    soonQueue.push(then);
+    channel.port2.postMessage(0);
+  };
+
   v.wakeUp = function () {
     const wake = v.wake;
     v.wake = null;
@@ -49,11 +62,15 @@ Module.vantorisk = (function () {
           v.forever = false;
           resolve();
         };
-        // The timer may fire a little early: the deadline, not the timer, ends the wait.
+        // The deadline, not the timer, ends the wait. Timers count whole milliseconds and one set
+        // from another waits at least 4 ms, so the timer takes the whole milliseconds and the
+        // fraction left is waited out through messages, which are not held back.
         const arm = function () {
           const left = deadline - v.now();
           if (left <= 0) v.wakeUp();
-          else if (!document.hidden) timer = setTimeout(arm, left);
+          else if (document.hidden) return;
+          else if (left >= 1) timer = setTimeout(arm, Math.floor(left));
+          else v.soon(arm);
         };
         if (v.woken) v.wakeUp();
         else if (deadline !== Infinity) arm();
