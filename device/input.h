@@ -1,7 +1,9 @@
-// Keys, waits, tones and the random generator.
+// Keys, waits and tones. The random generator has a module of its own (device/random.h).
 #pragma once
 
 #include <cstdint>
+
+#include "device/script.h"
 
 // The value of one key: empty, one character, or 0 followed by a scan code.
 // Compared by length and bytes; unused bytes stay 0.
@@ -35,12 +37,6 @@ void TickDelay(int frequency, float duration);
 // Waits for any TickDelay tone to end, then rings the bell.
 void Beep();
 
-// The next value of the one generator, in [0, 1).
-float NextRandom();
-
-// floor(NextRandom() * range), the product formed exactly.
-int PickRandom(int range);
-
 // For a wait outside the device layer (a file locked by another program): shows the screen and takes in
 // what the platform has, without waiting; keys stay queued. Throws RunEnded once the window is closed.
 void ServeEvents();
@@ -53,18 +49,8 @@ void AwaitKeyPress();
 // Length of one clock tick in seconds.
 constexpr double kTickSeconds = 65536.0 / 1193182.0;
 
-// Where the program is in its input. `step` counts the calls of PollKey, WaitKey, WaitLineKey,
-// SleepSeconds, TickDelay, Beep, DiscardKeys and AwaitKeyPress, and once more when a wait's waiting
-// begins (`waiting`); `since` is when the step began on the platform's clock. The same presses at
-// the same steps make the same run, however fast or slow the clock and the drawing were.
-struct InputPosition {
-  std::uint64_t step = 0;
-  double since = 0;
-  bool waiting = false;
-};
+// Where the program is in its input (InputPosition, device/script.h).
 InputPosition CurrentInputPosition();
 
-// Random state, queue and input step back to their start-up values.
+// Queue, input step and random state back to their start-up values.
 void ResetInput();
-std::uint32_t RandomState();
-void SetRandomState(std::uint32_t state);

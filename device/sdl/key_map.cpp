@@ -1,8 +1,8 @@
 // The window's keyboard: SDL keys to the PC keys of the key table, and text to code page 437.
 #include "device/sdl/key_map.h"
 
-#include "device/codepage.h"
-#include "device/key_table.h"
+#include "device/host/codepage.h"
+#include "device/host/key_table.h"
 
 namespace {
 
@@ -153,8 +153,10 @@ std::vector<TextKey> MapText(const char* utf8) {
     ++s;
     for (int i = 0; i < extra && (*s & 0xC0) == 0x80; ++i, ++s) c = c << 6 | (*s & 0x3F);
     int byte = c >= 32 ? Cp437FromUnicode(c) : -1;
-    if (byte < 0) keys.push_back({KeyPress{}, true});
-    else keys.push_back({KeyPress{1, {static_cast<std::uint8_t>(byte), 0}, false}, false});
+    if (byte < 0)
+      keys.push_back({KeyPress{}, true});
+    else
+      keys.push_back({KeyPress{1, {static_cast<std::uint8_t>(byte), 0}, false}, false});
   }
   return keys;
 }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "device/failure.h"
-#include "device/frame_convert.h"
+#include "device/host/frame_convert.h"
 #include "device/screen.h"
 #include "device/web/key_map_web.h"
 #include "device/web/png_stored.h"
