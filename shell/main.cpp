@@ -1,14 +1,14 @@
 // The game's entry: the command line and the kept settings, then the run; exit status 0 however the run ends.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "device/file_system.h"
 #include "device/host/key_script.h"
 #include "device/host/settings_file.h"
 #include "device/journal.h"
@@ -23,8 +23,11 @@ namespace {
 
 // Reads a recording for --play; false, with the reason, when it cannot be read or has a bad token.
 bool LoadRecording(const std::string& path, KeyScript& script, std::string& error) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return error = "cannot read the recording '" + path + "': " + std::strerror(errno), false;
+  std::FILE* file = HostOpenStream(path, "rb");
+  if (!file) {
+    error = "cannot read the recording '" + path + "': " + std::strerror(errno);
+    return false;
+  }
   std::string text;
   char part[65536];
   std::size_t got;
@@ -32,23 +35,30 @@ bool LoadRecording(const std::string& path, KeyScript& script, std::string& erro
   bool failed = std::ferror(file);
   int reason = errno;
   std::fclose(file);
-  if (failed) return error = "cannot read the recording '" + path + "': " + std::strerror(reason), false;
-  if (!ParseKeyScript({text}, script, error)) return error = "the recording '" + path + "': " + error, false;
+  if (failed) {
+    error = "cannot read the recording '" + path + "': " + std::strerror(reason);
+    return false;
+  }
+  if (!ParseKeyScript({text}, script, error)) {
+    error = "the recording '" + path + "': " + error;
+    return false;
+  }
   return true;
 }
 
 // Departure: the player names the data folder, so one that is not there is refused before the window
 // opens, on stderr with status 2 as any other bad flag value, instead of a "Path not found" report in it.
 bool DataFolderExists(const GameOptions& options, const std::string& folder) {
-  const char* chosen = std::getenv("VANTORISK_DATA_DIR");
-  const char* from = !options.dataFolder.empty() ? "--data-dir" : chosen && *chosen ? "VANTORISK_DATA_DIR" : nullptr;
+  const char* from = !options.dataFolder.empty()                      ? "--data-dir"
+                     : !HostEnvironment("VANTORISK_DATA_DIR").empty() ? "VANTORISK_DATA_DIR"
+                                                                      : nullptr;
   if (!from) return true;  // the default folder is made when missing
-  struct stat status;
-  const char* why = "not a folder";
-  if (stat(folder.c_str(), &status) != 0) why = std::strerror(errno);
-  else if (S_ISDIR(status.st_mode)) return true;
+  std::error_code error;
+  std::filesystem::file_status status = std::filesystem::status(Utf8Path(folder), error);
+  if (std::filesystem::is_directory(status)) return true;
+  std::string why = std::filesystem::exists(status) ? "not a folder" : error ? error.message() : "not there";
   std::fprintf(stderr, "vantorisk: the data folder '%s' given by %s cannot be used: %s\n", ShownBytes(folder).c_str(),
-               from, why);
+               from, why.c_str());
   return false;
 }
 
@@ -112,9 +122,10 @@ void WriteKeptSettings(KeptSettings& kept) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  PrepareStandardOutput(true);
   IgnoreFileSizeSignal();
   HangUpAsTerminate();
-  GameCommandLine line = ParseGameCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  GameCommandLine line = ParseGameCommandLine(HostArguments(argc, argv));
   const GameOptions& options = line.options;
   std::string folder = options.dataFolder.empty() ? DefaultDataFolder() : options.dataFolder;
   if (line.help) line.out += HelpPlacesText(folder, options.noSettings ? "" : DefaultSettingsPath());
@@ -128,8 +139,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vantorisk: %s\n", error.c_str());
     return 2;
   }
-  if (options.dataFolder.empty()) UseDefaultDataFolder();
-  else SetDataFolder(options.dataFolder);
+  if (options.dataFolder.empty())
+    UseDefaultDataFolder();
+  else
+    SetDataFolder(options.dataFolder);
   SetScreenshotFolder(DataFolder());
   KeptSettings kept = ReadKeptSettings(options);
   ApplySettings(options, kept);
@@ -137,8 +150,10 @@ int main(int argc, char** argv) {
     SetPlaybackName(options.playFile);
     StartPlayback(std::move(script));
   }
-  if (!options.recordFile.empty() && !StartRecording(options.recordFile, error))
-    return std::fprintf(stderr, "vantorisk: %s\n", error.c_str()), 2;
+  if (!options.recordFile.empty() && !StartRecording(options.recordFile, error)) {
+    std::fprintf(stderr, "vantorisk: %s\n", error.c_str());
+    return 2;
+  }
   RunOutcome outcome = RunProgram();
   StopRecording();
   WriteKeptSettings(kept);

@@ -1,16 +1,13 @@
 // The desktop game's settings file: parsed line by line, written whole beside the old one and renamed over it.
 #include "device/host/settings_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
-#include <cstdlib>
-#include <cstring>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <utility>
 
+#include "device/file_system.h"
 #include "device/host/key_script.h"
 
 namespace {
@@ -28,9 +25,12 @@ bool ParseWhole(std::string_view value, int lowest, int highest, int& number) {
 }
 
 bool ParseYesNo(std::string_view value, bool& flag) {
-  if (value == "yes") flag = true;
-  else if (value == "no") flag = false;
-  else return false;
+  if (value == "yes")
+    flag = true;
+  else if (value == "no")
+    flag = false;
+  else
+    return false;
   return true;
 }
 
@@ -65,22 +65,51 @@ bool Refuse(std::string& error, std::string why) {
 
 std::string Quoted(std::string_view text) { return "'" + ShownBytes(std::string(text)) + "'"; }
 
-bool WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t wrote = write(fd, text.data() + done, text.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return false;
-    done += static_cast<std::size_t>(wrote);
+// What a host failure means, in a few words for the one stderr line.
+const char* Described(HostError error) {
+  switch (error) {
+    case HostError::None: return "no error";
+    case HostError::NotFound: return "not found";
+    case HostError::NoFolder: return "its folder is missing or not a folder";
+    case HostError::Refused: return "access refused, or not a regular file";
+    case HostError::Busy: return "in use by another program";
+    case HostError::NoSpace: return "no room left";
+    case HostError::ReadOnly: return "the medium is read-only";
+    case HostError::NotReady: return "the drive is not ready";
+    case HostError::BadMedium: return "the medium cannot be read";
+    case HostError::NoUnit: return "no such device";
+    case HostError::DeviceFault: return "a device error";
+    case HostError::Other: break;
   }
-  return true;
+  return "it cannot be used";
 }
 
-void MakeFolders(const std::string& folder) {
-  for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-    mkdir(folder.substr(0, slash).c_str(), 0700);
-    if (slash == std::string::npos) break;
+// The file replaced by `text`: the new text is written whole beside it, flushed to the disk, and only
+// then renamed over it, so that a crash or a full disk leaves the old file or the new one, never half.
+bool ReplaceFile(const std::string& path, const std::string& text, std::string& error) {
+  // A name of this write's own, so that two games closing at once never write into one file.
+  std::string beside = path + ".new-" + std::to_string(std::chrono::system_clock::now().time_since_epoch().count());
+  std::error_code ignored;
+  HostFile file = kNoHostFile;
+  HostStep step;
+  HostError failed = HostOpenFile(beside, HostAccess::Write, true, file, step);
+  if (failed == HostError::None) {
+    failed = HostWriteAt(file, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), 0);
+    if (failed == HostError::None) failed = HostFlushFile(file);
+    HostError closed = HostCloseFile(file);
+    if (failed == HostError::None) failed = closed;
   }
+  if (failed != HostError::None) {
+    std::filesystem::remove(Utf8Path(beside), ignored);
+    return Refuse(error, Described(failed));
+  }
+  std::error_code renamed;
+  std::filesystem::rename(Utf8Path(beside), Utf8Path(path), renamed);
+  if (renamed) {
+    std::filesystem::remove(Utf8Path(beside), ignored);
+    return Refuse(error, renamed.message());
+  }
+  return true;
 }
 
 }  // namespace
@@ -115,9 +144,12 @@ bool ParseSettings(std::string_view text, StoredSettings& settings, std::string&
         return Refuse(error, at + k.key + " needs yes or no, not " + Quoted(value));
     }
     if (key == "scaling") {
-      if (value == "smooth") read.smooth = true;
-      else if (value == "integer") read.smooth = false;
-      else return Refuse(error, at + "scaling needs integer or smooth, not " + Quoted(value));
+      if (value == "smooth")
+        read.smooth = true;
+      else if (value == "integer")
+        read.smooth = false;
+      else
+        return Refuse(error, at + "scaling needs integer or smooth, not " + Quoted(value));
     }
     // Any other key is a later version's: left to it.
   }
@@ -148,74 +180,44 @@ std::string FormatSettings(const StoredSettings& settings) {
 }
 
 std::string DefaultSettingsPath() {
-  // Empty counts as unset, as the XDG rules say.
-  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config)
-    return std::string(config) + "/vantorisk/settings.ini";
-  if (const char* home = std::getenv("HOME"); home && *home)
-    return std::string(home) + "/.config/vantorisk/settings.ini";
-  return {};
+  std::string home = HostConfigHome();
+  return home.empty() ? "" : HostJoinPath(HostJoinPath(home, "vantorisk"), "settings.ini");
 }
 
 SettingsRead ReadSettingsFile(const std::string& path, StoredSettings& settings, std::string& error) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    if (errno == ENOENT) return SettingsRead::Missing;
-    error = std::strerror(errno);
-    return SettingsRead::Refused;
-  }
-  struct stat status;
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    close(fd);
-    error = "not a regular file";
-    return SettingsRead::Refused;
-  }
-  // Far more than the game ever writes: a larger file is something else.
-  constexpr std::size_t kLargest = 64 * 1024;
+  HostFile file = kNoHostFile;
+  HostStep step;
+  HostError failed = HostOpenFile(path, HostAccess::Read, false, file, step);
+  // The first run: no file, perhaps no folder yet.
+  if (failed == HostError::NotFound || (failed == HostError::NoFolder && !HostFolderOfPathExists(path)))
+    return SettingsRead::Missing;
   std::string text;
-  char part[4096];
-  for (;;) {
-    ssize_t got = read(fd, part, sizeof part);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      error = std::strerror(errno);
-      close(fd);
-      return SettingsRead::Refused;
-    }
-    if (got == 0) break;
-    text.append(part, static_cast<std::size_t>(got));
-    if (text.size() > kLargest) {
-      close(fd);
-      error = "larger than 64 KiB";
-      return SettingsRead::Refused;
-    }
+  std::int64_t length = 0;
+  // Far more than the game ever writes: a larger file is something else.
+  constexpr std::int64_t kLargest = 64 * 1024;
+  if (failed == HostError::None) failed = HostFileLength(file, length);
+  if (failed == HostError::None && length > kLargest) {
+    HostCloseFile(file);
+    error = "larger than 64 KiB";
+    return SettingsRead::Refused;
   }
-  close(fd);
+  if (failed == HostError::None) {
+    text.resize(static_cast<std::size_t>(length));
+    std::size_t got = 0;
+    failed = HostReadAt(file, reinterpret_cast<std::uint8_t*>(text.data()), text.size(), 0, got);
+    text.resize(got);
+  }
+  if (file != kNoHostFile) HostCloseFile(file);
+  if (failed != HostError::None) {
+    error = Described(failed);
+    return SettingsRead::Refused;
+  }
   if (!ParseSettings(text, settings, error)) return SettingsRead::Refused;
   return SettingsRead::Read;
 }
 
 bool WriteSettingsFile(const std::string& path, const StoredSettings& settings, std::string& error) {
-  std::size_t slash = path.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
-  if (slash != std::string::npos && slash > 0) MakeFolders(folder);
-  std::string beside = path + ".new-" + std::to_string(getpid());
-  int fd = open(beside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) return Refuse(error, std::strerror(errno));
-  bool written = WriteAll(fd, FormatSettings(settings)) && fsync(fd) == 0;
-  int reason = errno;
-  if (close(fd) != 0 && written) {
-    written = false;
-    reason = errno;
-  }
-  if (!written || rename(beside.c_str(), path.c_str()) != 0) {
-    if (written) reason = errno;
-    unlink(beside.c_str());
-    return Refuse(error, std::strerror(reason));
-  }
-  // The rename itself reaches the disk with the folder.
-  if (int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
-  return true;
+  std::string folder = Utf8Name(Utf8Path(path).parent_path());
+  if (!folder.empty()) HostMakeFolders(folder);
+  return ReplaceFile(path, FormatSettings(settings), error);
 }

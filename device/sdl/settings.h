@@ -16,5 +16,5 @@ struct WindowSettings {
   std::string playbackName;  // the recording played back, for the title
 };
 
-// The settings as the setters of device/sdl/window.h left them.
+// The settings as the setters of device/sdl/window.h (settings.cpp) left them.
 const WindowSettings& Settings();

@@ -3,8 +3,10 @@
 #include "device/sdl/video.h"
 
 #include <SDL.h>
+#if !defined(_WIN32)
 #include <dlfcn.h>
 #include <stdlib.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "device/file_system.h"
 #include "device/host/frame_convert.h"
 #include "device/host/text_cursor.h"
 #include "device/journal.h"
@@ -20,6 +23,7 @@
 #include "device/sdl/clock.h"
 #include "device/sdl/screenshot.h"
 #include "device/sdl/settings.h"
+#include "device/sdl/window_icon.h"
 #include "device/sdl/window_size.h"
 #include "device/sdl/x11_band.h"
 
@@ -77,8 +81,10 @@ std::string WindowTitle() {
   for (char& c : name)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
   std::string title = "VANTORISK II";
-  if (Playing()) title += " — playing back " + name;
-  else if (!name.empty()) title += " — played back " + name + ", the keyboard has taken over";
+  if (Playing())
+    title += " — playing back " + name;
+  else if (!name.empty())
+    title += " — played back " + name + ", the keyboard has taken over";
   if (Recording()) title += name.empty() ? " — recording" : ", recording";
   return title;
 }
@@ -193,8 +199,10 @@ bool ShowThroughBand(int fromRow, int toRow, const Wait& wait) {
     SDL_Rect borders[4];
     BordersAround(rect, width, height, borders);
     FillBlack(video.band, borders, 4);
-    if (video.frame.empty()) FillBlack(video.band, &rect, 1);
-    else span = {0, rect.h};
+    if (video.frame.empty())
+      FillBlack(video.band, &rect, 1);
+    else
+      span = {0, rect.h};
   }
   bool waited = false;
   for (int y = span.first; y < span.end; y += BandRows(video.band)) {
@@ -248,6 +256,7 @@ void FitToDesktop() {
   SDL_SetWindowPosition(video.window, x, y);
 }
 
+#if !defined(_WIN32)
 // SDL ends its own event wait by sending an event to the window over a second X connection. When
 // the run ends just then, the server may take the window's destruction first and answer that event
 // with BadWindow, and Xlib's default handler would end the process with status 1 at its very end.
@@ -278,11 +287,16 @@ void InstallXErrorHandler() {
   auto setHandler = reinterpret_cast<XlibErrorHandler (*)(XlibErrorHandler)>(dlsym(xlib, "XSetErrorHandler"));
   if (setHandler) previousXHandler = setHandler(DropLateWakeupError);
 }
+#else
+void InstallXErrorHandler() {}  // Windows has no Xlib
+#endif
 
 // Why there is no display to show the window on, as SDL's error.
 void SetNoDisplayError() {
-  if (const char* display = SDL_getenv("DISPLAY")) SDL_SetError("the X display '%s' cannot be reached", display);
-  else SDL_SetError("no desktop to show it on (DISPLAY and WAYLAND_DISPLAY are unset)");
+  if (const char* display = SDL_getenv("DISPLAY"))
+    SDL_SetError("the X display '%s' cannot be reached", display);
+  else
+    SDL_SetError("no desktop to show it on (DISPLAY and WAYLAND_DISPLAY are unset)");
 }
 
 // Without a Wayland display SDL still asks the Wayland library, which complains on stderr about
@@ -290,6 +304,9 @@ void SetNoDisplayError() {
 // console driver are tried in SDL's own order, and Wayland is left out. The player's own
 // SDL_VIDEODRIVER still wins.
 bool StartVideo() {
+#if defined(_WIN32)
+  return SDL_Init(SDL_INIT_VIDEO) == 0;  // Windows' own video driver, always there
+#else
   if (SDL_getenv("SDL_VIDEODRIVER") || SDL_getenv("WAYLAND_DISPLAY")) return SDL_Init(SDL_INIT_VIDEO) == 0;
   const char* display = SDL_getenv("DISPLAY");
   for (const char* driver : {"x11", "kmsdrm"}) {
@@ -301,6 +318,7 @@ bool StartVideo() {
   }
   SetNoDisplayError();
   return false;
+#endif
 }
 
 }  // namespace
@@ -308,8 +326,8 @@ bool StartVideo() {
 const char* OpenWindow() {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   // The window's class is the menu entry's name, so that a desktop puts the window under its icon.
-  setenv("SDL_VIDEO_X11_WMCLASS", VANTORISK_APP_ID, 0);
-  setenv("SDL_VIDEO_WAYLAND_WMCLASS", VANTORISK_APP_ID, 0);
+  SDL_setenv("SDL_VIDEO_X11_WMCLASS", VANTORISK_APP_ID, 0);
+  SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", VANTORISK_APP_ID, 0);
   if (!StartVideo()) return "no display";
   // Without a display SDL falls back to drawing nowhere; only a player who asks for that gets it.
   std::string driver = SDL_GetCurrentVideoDriver();
@@ -345,6 +363,7 @@ const char* OpenWindow() {
   video.title = WindowTitle();
   video.window = SDL_CreateWindow(video.title.c_str(), x, y, at.width, at.height, flags);
   if (!video.window) return "window";
+  SetWalkerWindowIcon(video.window);
   video.usable = usable;
   video.windowed = at;
   video.fitPending = !restore && settings.startScale == 0 && !settings.startFullscreen;
@@ -419,10 +438,10 @@ void SaveScreenshot() {
   for (int number = 1; number <= 9999; ++number) {
     char name[32];
     std::snprintf(name, sizeof name, "screenshot-%04d.png", number);
-    fs::path path = fs::path(Settings().screenshotFolder) / name;
+    fs::path path = Utf8Path(Settings().screenshotFolder) / name;
     if (fs::exists(path, error)) continue;
     std::string message;
-    if (!WriteScreenshot(path.string(), video.clean.data(), video.frameWidth, video.frameHeight, message))
+    if (!WriteScreenshot(Utf8Name(path), video.clean.data(), video.cleanWidth, video.cleanHeight, message))
       std::fprintf(stderr, "vantorisk: %s\n", message.c_str());
     return;
   }
