@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "device/script.h"
 
@@ -15,6 +16,5 @@ void HeadlessSetFramesFolder(std::string folder);
 int HeadlessBellCount();
 int HeadlessFrameCount();
 int HeadlessFrameFailures();
-// The line input's cursor as the program last set it, and how often it was set.
-TextCursor HeadlessTextCursor();
-int HeadlessTextCursorChanges();
+// The line input's cursor each time the program set it since the last HeadlessLoad.
+const std::vector<TextCursor>& HeadlessTextCursors();

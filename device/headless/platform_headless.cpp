@@ -21,8 +21,7 @@ struct Headless {
   int bells = 0;
   // The end of the last timed wait that moved the clock: a call with the same end carries that wait on.
   double deadline = -std::numeric_limits<double>::infinity();
-  TextCursor cursor;  // the line input's cursor: kept for the tests, never drawn into a frame
-  int cursorChanges = 0;
+  std::vector<TextCursor> cursors;  // the line input's cursor as set: for the tests, never drawn into a frame
 };
 
 Headless headless;
@@ -51,8 +50,7 @@ void HeadlessSetFramesFolder(std::string folder) { headless.framesFolder = std::
 int HeadlessBellCount() { return headless.bells; }
 int HeadlessFrameCount() { return headless.frames; }
 int HeadlessFrameFailures() { return headless.frameFailures; }
-TextCursor HeadlessTextCursor() { return headless.cursor; }
-int HeadlessTextCursorChanges() { return headless.cursorChanges; }
+const std::vector<TextCursor>& HeadlessTextCursors() { return headless.cursors; }
 
 void PlatformStart() {}
 void PlatformStop() {}
@@ -103,10 +101,7 @@ void PlatformPresent(const std::uint8_t* pixels, int width, int height) {
 
 // The runner's frames and screenshot are the program's own screen: the cursor is the window's and the
 // page's, drawn over their pictures.
-void PlatformTextCursor(const TextCursor& cursor) {
-  headless.cursor = cursor;
-  ++headless.cursorChanges;
-}
+void PlatformTextCursor(const TextCursor& cursor) { headless.cursors.push_back(cursor); }
 
 void PlatformTone(int, double) {}
 void PlatformToneStop() {}

@@ -6,6 +6,15 @@
 #include <cstring>
 #include <limits>
 
+namespace {
+
+// Whole blink halves since the restart; a moment computed as a boundary counts as past it.
+double HalvesSince(const CursorBlink& blink, double now) {
+  return std::floor((now - blink.since) / kCursorBlinkSeconds + 1e-9);
+}
+
+}  // namespace
+
 void SetBlinkCursor(CursorBlink& blink, const TextCursor& cursor, double now) {
   if (cursor == blink.cursor) return;
   blink.cursor = cursor;
@@ -15,14 +24,13 @@ void SetBlinkCursor(CursorBlink& blink, const TextCursor& cursor, double now) {
 bool CursorLit(const CursorBlink& blink, double now) {
   if (!blink.cursor.shown) return false;
   if (now <= blink.since) return true;
-  return static_cast<long long>(std::floor((now - blink.since) / kCursorBlinkSeconds)) % 2 == 0;
+  return static_cast<long long>(HalvesSince(blink, now)) % 2 == 0;
 }
 
 double NextCursorChange(const CursorBlink& blink, double now) {
   if (!blink.cursor.shown) return std::numeric_limits<double>::infinity();
   if (now < blink.since) return blink.since + kCursorBlinkSeconds;
-  double periods = std::floor((now - blink.since) / kCursorBlinkSeconds) + 1;
-  return blink.since + periods * kCursorBlinkSeconds;
+  return blink.since + (HalvesSince(blink, now) + 1) * kCursorBlinkSeconds;
 }
 
 void ComposePicture(const std::uint8_t* frame, int width, int height, const TextCursor& cursor, bool lit,

@@ -3,6 +3,11 @@
 #include "device/host/settings_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <filesystem>
@@ -163,6 +168,30 @@ TEST(SettingsFile, FailedReplacementLeavesTheOldFileWhole) {
   EXPECT_FALSE(error.empty());
   ExpectFolderHolds(temp.path, {"blocked.ini", "settings.ini"});
   EXPECT_EQ(ReadAll(path), before);
+}
+
+// A write cut short (here by a file-size limit, as a full disk would) leaves the old file whole and
+// nothing beside it: the new text goes to a file of its own first.
+TEST(SettingsFile, WriteCutShortLeavesTheOldFileWhole) {
+  TempFolder temp;
+  std::string path = temp.path + "/settings.ini", error;
+  ASSERT_TRUE(WriteSettingsFile(path, Window(900, 700, 10, 20), error)) << error;
+  std::string before = ReadAll(path);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{40, 40};  // less than any settings text
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::string childError;
+    _exit(WriteSettingsFile(path, Flags(true, true, true), childError) ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3) << "a write over the size limit was reported as done";
+  EXPECT_EQ(ReadAll(path), before) << "the old settings were cut or changed by a failed write";
+  ExpectFolderHolds(temp.path, {"settings.ini"});
 }
 
 }  // namespace
