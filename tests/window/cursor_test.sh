@@ -73,11 +73,13 @@ for shot in "$work"/shot-*.png; do
 done
 [ "$lit" -gt 0 ] && [ "$dark" -gt 0 ] || fail "the cursor did not blink: $lit captures lit, $dark dark"
 
-# Keys that come faster than the blink keep it lit (arrows do nothing at the prompt).
-xdotool key --delay 120 $(for _ in $(seq 14); do echo Left; done) &
+# Keys that come faster than the blink keep it lit: Shift alone does nothing at the prompt (a press
+# without a key, which the line input never reads), first alone, then with arrows, which it reads and
+# passes over.
+xdotool key --delay 120 $(for _ in $(seq 7); do echo shift; done) $(for _ in $(seq 4); do echo Left shift; done) &
 keys_pid=$!
 sleep 0.2
-captures 8 0.05
+captures 14 0.05
 wait "$keys_pid"
 for shot in "$work"/shot-*.png; do
   [ "$(kind_of "$shot")" = lit ] || fail "the cursor went dark while keys came ($(basename "$shot"))"
