@@ -100,7 +100,7 @@ bool FolderExists(const std::string& path) {
   return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// Mended: a FIFO in the file's place blocked the open for ever, and a device (a link to /dev/zero) fed
+// Departure: a FIFO in the file's place blocked the open for ever, and a device (a link to /dev/zero) fed
 // the reader without end. Only a regular file is taken; anything else is refused as a folder is.
 [[noreturn]] void RefuseNotAFile(const TextFile& file, const CallSite& where) {
   FailWith(EISDIR, FileStep::Open, file, where);
@@ -135,7 +135,7 @@ int OpenPath(const std::string& path, const TextFile& file, const CallSite& wher
       if (fd < 0) FailWith(errno, FileStep::Create, file, where);
       break;
     }
-    // Mended: a link to a missing file gave "Path not found" although its folder exists. The file is
+    // Departure: a link to a missing file gave "Path not found" although its folder exists. The file is
     // created where the link points, as a missing file is; a missing folder there is the path not found.
     struct stat link;
     if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
@@ -215,7 +215,7 @@ double SecondsNow() {
   return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
 }
 
-// Mended: a lock held by another program froze the window until it let go, if ever. The wait is
+// Departure: a lock held by another program froze the window until it let go, if ever. The wait is
 // bounded and the window keeps answering (a close or SIGTERM still ends the run); then it is the
 // table's sharing conflict.
 void LockForWriting(WriteLock& lock, const TextFile& file, const CallSite& where) {
@@ -232,7 +232,7 @@ void LockForWriting(WriteLock& lock, const TextFile& file, const CallSite& where
   lock.fd = file.fd;
 }
 
-// Mended: a file deleted, replaced or moved away while the name was typed took the record into an
+// Departure: a file deleted, replaced or moved away while the name was typed took the record into an
 // unlinked file, and the save looked like a success. The write-out opens and locks what the path
 // names now (created when missing), and writes there once the lock is held on that very file.
 void LockNamedFile(WriteLock& lock, TextFile& file, const CallSite& where) {
@@ -255,7 +255,7 @@ void LockNamedFile(WriteLock& lock, TextFile& file, const CallSite& where) {
 // Sends the buffer to the file; with `durable`, also waits until the disk has it.
 void WriteOut(TextFile& file, bool durable, const CallSite& where) {
   if (file.outCount == 0 && !file.cutPending && !(durable && file.written)) return;
-  // Mended: two copies of the game saving at once would each write over the same 0x1A or end,
+  // Departure: two copies of the game saving at once would each write over the same 0x1A or end,
   // losing one record. The write-out locks the file and finds the append position under the lock.
   WriteLock lock;
   if (file.mode == TextFileMode::Append && file.outCount > 0)
@@ -268,7 +268,7 @@ void WriteOut(TextFile& file, bool durable, const CallSite& where) {
   if (file.mode == TextFileMode::Append) {
     AppendPosition append = FindAppendPosition(file, where);
     file.writePosition = append.position;
-    // Mended: text after a last line without its line end (another tool's, or a save cut off by a
+    // Departure: text after a last line without its line end (another tool's, or a save cut off by a
     // kill) would be glued onto it. New text starts on a line of its own.
     if (file.outCount > 0 && !file.midLine && append.before >= 0 && append.before != '\n') {
       if (append.before != '\r') bytes[count++] = '\r';
@@ -284,7 +284,7 @@ void WriteOut(TextFile& file, bool durable, const CallSite& where) {
     file.written = true;
   }
   off_t lengthBefore = FileLength(file, FileStep::Write, where);
-  // Mended: a write-out that fails part way would leave a cut-short last record. The bytes it covers
+  // Departure: a write-out that fails part way would leave a cut-short last record. The bytes it covers
   // are kept, and on failure put back and the file cut to its earlier length before the run ends.
   std::uint8_t kept[sizeof bytes];
   ssize_t keptCount = 0;
@@ -309,12 +309,12 @@ void WriteOut(TextFile& file, bool durable, const CallSite& where) {
     file.outCount = 0;
     file.written = true;
   }
-  // Mended: a saved record must survive a power cut, so the close waits until the disk holds it.
+  // Departure: a saved record must survive a power cut, so the close waits until the disk holds it.
   if (durable && file.written && fsync(file.fd) != 0 && errno != EINVAL && errno != EROFS) restore(errno);
 }
 
 // The next byte before the end of the file or a 0x1A, not consumed; -1 at the end.
-// Mended: the reader stops at the length the file had when opened, so no read loop runs without bound.
+// Departure: the reader stops at the length the file had when opened, so no read loop runs without bound.
 int PeekText(TextFile& file, const CallSite& where) {
   if (file.inPosition == file.inCount) {
     if (file.inExhausted || file.inLeft <= 0) return -1;
