@@ -7,6 +7,8 @@
 #include <span>
 #include <utility>
 
+#include "device/file_system.h"
+
 #ifndef VANTORISK_VERSION
 #define VANTORISK_VERSION "unknown"
 #endif
@@ -64,7 +66,7 @@ const Flag<RunnerOptions> kRunnerFlags[] = {
    [](RunnerOptions& o, const std::string& value) {
      if (value.empty()) return std::string("--screenshot needs a file name");
      // The file is written at the run's end: its folder must be there from the start.
-     std::filesystem::path folder = std::filesystem::path(value).parent_path();
+     std::filesystem::path folder = Utf8Path(value).parent_path();
      std::error_code error;
      if (!folder.empty() && !std::filesystem::is_directory(folder, error))
        return "cannot write the screenshot '" + value + "': its folder does not exist";

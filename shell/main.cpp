@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "device/file_system.h"
 #include "device/host/key_script.h"
 #include "device/journal.h"
 
@@ -18,7 +19,7 @@ namespace {
 
 // Reads a recording for --play; false, with the reason, when it cannot be read or has a bad token.
 bool LoadRecording(const std::string& path, KeyScript& script, std::string& error) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = HostOpenStream(path, "rb");
   if (!file) {
     error = "cannot read the recording '" + path + "': " + std::strerror(errno);
     return false;
@@ -44,9 +45,10 @@ bool LoadRecording(const std::string& path, KeyScript& script, std::string& erro
 }  // namespace
 
 int main(int argc, char** argv) {
+  PrepareStandardOutput(true);
   IgnoreFileSizeSignal();
   HangUpAsTerminate();
-  GameCommandLine line = ParseGameCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  GameCommandLine line = ParseGameCommandLine(HostArguments(argc, argv));
   std::fputs(line.out.c_str(), stdout);
   std::fputs(line.err.c_str(), stderr);
   if (!line.run) return line.exitStatus;

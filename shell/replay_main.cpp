@@ -1,6 +1,4 @@
 // vantorisk-replay: runs the whole program headless from a key script and shows what it drew.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -9,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "device/file_system.h"
 #include "device/headless/headless.h"
 #include "device/host/key_script.h"
 #include "device/host/key_table.h"
@@ -45,29 +44,28 @@ constexpr std::size_t kLongestKeysFile = 1 << 20;
 
 // The whole keys file, or false with `error` saying why not.
 bool ReadKeysFile(const std::string& path, std::string& text, std::string& error) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  std::FILE* file = HostOpenStream(path, "rb");
+  if (!file) {
     error = "cannot read the keys file '" + path + "': " + std::strerror(errno);
     return false;
   }
   char part[65536];
   for (;;) {
-    ssize_t got = read(fd, part, sizeof part);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
+    std::size_t got = std::fread(part, 1, sizeof part, file);
+    if (got == 0 && std::ferror(file)) {
       error = "cannot read the keys file '" + path + "': " + std::strerror(errno);
-      close(fd);
+      std::fclose(file);
       return false;
     }
     if (got == 0) break;
-    text.append(part, static_cast<std::size_t>(got));
+    text.append(part, got);
     if (text.size() > kLongestKeysFile) {
       error = "the keys file '" + path + "' is longer than " + std::to_string(kLongestKeysFile) + " bytes";
-      close(fd);
+      std::fclose(file);
       return false;
     }
   }
-  close(fd);
+  std::fclose(file);
   return true;
 }
 
@@ -94,8 +92,9 @@ bool ReadScript(const std::vector<RunnerOptions::Part>& parts, KeyScript& script
 }  // namespace
 
 int main(int argc, char** argv) {
+  PrepareStandardOutput(false);
   IgnoreFileSizeSignal();
-  RunnerCommandLine line = ParseRunnerCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  RunnerCommandLine line = ParseRunnerCommandLine(HostArguments(argc, argv));
   std::fputs(line.out.c_str(), stdout);
   std::fputs(line.err.c_str(), stderr);
   if (!line.run) return line.exitStatus;
@@ -112,7 +111,7 @@ int main(int argc, char** argv) {
 
   if (!frames.empty()) {
     std::error_code made;
-    std::filesystem::create_directories(frames, made);
+    std::filesystem::create_directories(Utf8Path(frames), made);
     if (made) return Refuse("cannot make the frames folder '" + frames + "': " + made.message());
   }
 

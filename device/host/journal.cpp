@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "device/failure.h"
+#include "device/file_system.h"
 #include "device/host/key_script.h"
 #include "device/platform.h"
 
@@ -46,7 +47,7 @@ void WriteLine(const std::string& line) {
 
 bool StartRecording(const std::string& path, std::string& error) {
   StopRecording();
-  std::FILE* file = std::fopen(path.c_str(), "w");
+  std::FILE* file = HostOpenStream(path, "w");
   if (!file) {
     error = "cannot write the recording '" + path + "': " + std::strerror(errno);
     return false;
