@@ -2,10 +2,17 @@
 // recording's presses at the steps and pace they were made.
 #include "device/journal.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string_view>
 #include <utility>
 
 #include "device/failure.h"
@@ -17,9 +24,11 @@ constexpr double kNow = -std::numeric_limits<double>::infinity();
 constexpr double kForever = std::numeric_limits<double>::infinity();
 
 struct Recorder {
-  std::FILE* file = nullptr;
+  int fd = -1;
   std::string path;
-  bool closed = false;  // the end of the run is written once
+  bool regular = false;  // a file, not a pipe or a terminal: locked, and cut back after a short write
+  off_t written = 0;     // the bytes of whole lines in the file
+  bool closed = false;   // the end of the run is written once
 };
 
 struct Player {
@@ -33,14 +42,43 @@ struct Player {
 Recorder recorder;
 Player player;
 
+void StopWriting(const std::string& why) {
+  // The game plays on; the lines written before stay.
+  std::fprintf(stderr, "vantorisk: the recording '%s' stops here: %s\n", recorder.path.c_str(), why.c_str());
+  close(recorder.fd);
+  recorder.fd = -1;
+}
+
+// One line in one write, so that a reader never finds half of it; a write cut short (a full disk, a
+// file-size limit) is taken back to the line before.
 void WriteLine(const std::string& line) {
-  if (!recorder.file) return;
-  if (std::fputs(line.c_str(), recorder.file) < 0 || std::fflush(recorder.file) != 0) {
-    // The game plays on; what was written before stays.
-    std::fprintf(stderr, "vantorisk: the recording '%s' stops here: %s\n", recorder.path.c_str(), std::strerror(errno));
-    std::fclose(recorder.file);
-    recorder.file = nullptr;
+  if (recorder.fd < 0) return;
+  if (static_cast<std::size_t>(recorder.written) + line.size() > kLongestRecording)
+    return StopWriting("it has reached the longest a recording may be, " + std::to_string(kLongestRecording) +
+                       " bytes");
+  ssize_t wrote;
+  do {
+    wrote = write(recorder.fd, line.data(), line.size());
+  } while (wrote < 0 && errno == EINTR);
+  if (wrote == static_cast<ssize_t>(line.size())) {
+    recorder.written += wrote;
+    return;
   }
+  std::string why = wrote < 0 ? std::strerror(errno) : "a line could not be written whole";
+  if (wrote > 0 && recorder.regular && ftruncate(recorder.fd, recorder.written) != 0)
+    why += std::string(", and its end could not be taken back: ") + std::strerror(errno);
+  StopWriting(why);
+}
+
+// The position of a press as the recording writes it, or false past the longest step.
+bool PressPosition(const InputPosition& position, std::string& token) {
+  if (position.step > static_cast<std::uint64_t>(kLongestStep)) {
+    StopWriting("its steps have passed the longest a recording may hold, " + std::to_string(kLongestStep));
+    return false;
+  }
+  double seconds = PlatformNow() - position.since;
+  token = StepToken(position.step, seconds < kLongestPressSeconds ? seconds : kLongestPressSeconds);
+  return true;
 }
 
 // When the next press is due on the platform's clock: kNow at once, kForever not at this step.
@@ -64,34 +102,105 @@ void PostNext() {
 
 bool StartRecording(const std::string& path, std::string& error) {
   StopRecording();
-  std::FILE* file = std::fopen(path.c_str(), "w");
-  if (!file) {
+  // Not truncated before the lock is held: the file may be another game's recording under way.
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return error = "cannot write the recording '" + path + "': " + std::strerror(errno), false;
+  struct stat about;
+  bool regular = fstat(fd, &about) == 0 && S_ISREG(about.st_mode);
+  if (regular && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int reason = errno;
+    close(fd);
+    if (reason == EWOULDBLOCK)
+      return error = "cannot write the recording '" + path + "': another game is recording into it", false;
+    return error = "cannot write the recording '" + path + "': " + std::strerror(reason), false;
+  }
+  if (regular && ftruncate(fd, 0) != 0) {
     error = "cannot write the recording '" + path + "': " + std::strerror(errno);
+    close(fd);
     return false;
   }
-  recorder.file = file;
+  recorder.fd = fd;
   recorder.path = path;
-  WriteLine(
-      "# VANTORISK II session: one press a line, at:STEP+SECONDS KEY, the press coming at the program's\n"
-      "# input step STEP, SECONDS after that step began. Replay: vantorisk-replay --keys-file FILE\n");
-  if (!recorder.file) return error = "cannot write the recording '" + path + "'", false;
+  recorder.regular = regular;
+  WriteLine(kRecordingHeader);
+  if (recorder.fd < 0) return error = "cannot write the recording '" + path + "'", false;
   return true;
 }
 
 void StopRecording() {
-  if (recorder.file) std::fclose(recorder.file);
+  if (recorder.fd >= 0) close(recorder.fd);
   recorder = Recorder{};
 }
 
 void RecordPress(const KeyPress& press, const InputPosition& position) {
-  if (!recorder.file || recorder.closed) return;
-  WriteLine(StepToken(position.step, PlatformNow() - position.since) + " " + KeyToken(press) + "\n");
+  std::string at;
+  if (recorder.fd < 0 || recorder.closed || !PressPosition(position, at)) return;
+  WriteLine(at + " " + KeyToken(press) + "\n");
 }
 
 void RecordClose(const InputPosition& position) {
-  if (!recorder.file || recorder.closed) return;
-  WriteLine(StepToken(position.step, PlatformNow() - position.since) + " Close\n");
+  std::string at;
+  if (recorder.fd < 0 || recorder.closed || !PressPosition(position, at)) return;
+  WriteLine(at + " Close\n");
   recorder.closed = true;
+}
+
+bool ReadKeysFile(const std::string& path, const char* what, std::string& text, std::string& error, std::string& note) {
+  text.clear();
+  note.clear();
+  std::string cannot = std::string("cannot read the ") + what + " '" + path + "': ";
+  // Not blocking: a FIFO would wait for a writer at the open.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return error = cannot + std::strerror(errno), false;
+  struct stat about;
+  if (fstat(fd, &about) != 0) {
+    error = cannot + std::strerror(errno);
+    close(fd);
+    return false;
+  }
+  if (S_ISDIR(about.st_mode)) {
+    close(fd);
+    return error = cannot + std::strerror(EISDIR), false;
+  }
+  std::string tooLong =
+      std::string("the ") + what + " '" + path + "' is longer than " + std::to_string(kLongestRecording) + " bytes";
+  if (!S_ISREG(about.st_mode)) {
+    close(fd);
+    return error = cannot + "it is not a regular file", false;
+  }
+  if (static_cast<std::uintmax_t>(about.st_size) > kLongestRecording) {
+    close(fd);
+    return error = tooLong, false;
+  }
+  text.reserve(static_cast<std::size_t>(about.st_size));
+  char part[65536];
+  for (;;) {
+    ssize_t got = read(fd, part, sizeof part);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      error = cannot + std::strerror(errno);
+      close(fd);
+      return false;
+    }
+    if (got == 0) break;
+    // A file growing while it is read stops at the limit all the same.
+    if (text.size() + static_cast<std::size_t>(got) > kLongestRecording) {
+      close(fd);
+      return error = tooLong, false;
+    }
+    text.append(part, static_cast<std::size_t>(got));
+  }
+  close(fd);
+  // A recording's lines are written whole, each ending in a line end: a last line without one was cut
+  // short, and half a press is no press.
+  std::string_view header = kRecordingHeader;
+  bool recording = !text.empty() && text.compare(0, header.size(), header.substr(0, text.size())) == 0;
+  if (recording && text.back() != '\n') {
+    std::size_t lineEnd = text.rfind('\n');
+    text.resize(lineEnd == std::string::npos ? 0 : lineEnd + 1);
+    note = std::string("the ") + what + " '" + path + "' ends in a line cut short; it is read up to the line before";
+  }
+  return true;
 }
 
 void StartPlayback(KeyScript script) {

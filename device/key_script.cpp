@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 
 #include "device/codepage.h"
 #include "device/key_table.h"
@@ -245,6 +244,28 @@ std::string StepToken(std::uint64_t step, double seconds) {
   return text;
 }
 
+namespace {
+
+// The words of a line as the runner reads them: runs of bytes between white space.
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// at:STEP+SECONDS, the step and the seconds within their limits.
+bool ParseAt(const std::string& token, std::int64_t& step, double& seconds) {
+  std::string place = token.substr(3), offset = "0";
+  if (std::size_t plus = place.find('+'); plus != std::string::npos)
+    offset = place.substr(plus + 1), place.resize(plus);
+  // At most nine digits: the longest step has nine, and nothing overflows on the way.
+  if (place.empty() || place.size() > 9) return false;
+  step = 0;
+  for (char c : place) {
+    if (c < '0' || c > '9') return false;
+    step = step * 10 + (c - '0');
+  }
+  return step <= kLongestStep && ParseSeconds(offset, seconds) && seconds <= kLongestPressSeconds;
+}
+
+}  // namespace
+
 bool ParseKeyScript(const std::vector<std::string>& arguments, KeyScript& script, std::string& error) {
   script = KeyScript{};
   double now = 0, gap = 0.5;
@@ -252,14 +273,21 @@ bool ParseKeyScript(const std::vector<std::string>& arguments, KeyScript& script
   ScriptEvent at;
   std::int64_t lastStep = -1;
   for (const std::string& argument : arguments) {
-    std::istringstream lines(argument);
-    std::string line;
-    while (std::getline(lines, line)) {
+    std::string_view rest = argument;
+    while (!rest.empty()) {
+      std::size_t lineEnd = rest.find('\n');
+      std::string_view line = rest.substr(0, lineEnd);
+      rest.remove_prefix(lineEnd == std::string_view::npos ? rest.size() : lineEnd + 1);
       std::size_t first = line.find_first_not_of(" \t\r");
-      if (first != std::string::npos && line.compare(first, 2, "# ") == 0) continue;
-      std::istringstream words(line);
-      std::string token;
-      while (words >> token) {
+      if (first != std::string_view::npos && line.substr(first, 2) == "# ") continue;
+      while (!line.empty()) {
+        std::size_t begin = 0;
+        while (begin < line.size() && IsSpace(line[begin])) ++begin;
+        std::size_t end = begin;
+        while (end < line.size() && !IsSpace(line[end])) ++end;
+        if (begin == end) break;
+        std::string token(line.substr(begin, end - begin));
+        line.remove_prefix(end);
         double seconds = 0;
         if (StartsWith(token, "wait:") || StartsWith(token, "gap:")) {
           bool wait = StartsWith(token, "wait:");
@@ -271,14 +299,8 @@ bool ParseKeyScript(const std::vector<std::string>& arguments, KeyScript& script
         }
         if (StartsWith(token, "at:")) {
           if (atPending) return error = "two at: tokens without a key between them at '" + Shown(token) + "'", false;
-          std::string place = token.substr(3), offset = "0";
-          if (std::size_t plus = place.find('+'); plus != std::string::npos)
-            offset = place.substr(plus + 1), place.resize(plus);
-          char* end = nullptr;
-          long long step = std::strtoll(place.c_str(), &end, 10);
-          if (place.empty() || *end != '\0' || !std::isdigit(static_cast<unsigned char>(place[0])) || step < 0 ||
-              !ParseSeconds(offset, seconds) || seconds > kLongestWait)
-            return error = "bad step in token '" + Shown(token) + "'", false;
+          std::int64_t step = 0;
+          if (!ParseAt(token, step, seconds)) return error = "bad step in token '" + Shown(token) + "'", false;
           if (step < lastStep) return error = "the step goes back at token '" + Shown(token) + "'", false;
           at = ScriptEvent{};
           at.step = lastStep = step;

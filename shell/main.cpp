@@ -17,16 +17,9 @@ namespace {
 
 // Reads a recording for --play; false, with the reason, when it cannot be read or has a bad token.
 bool LoadRecording(const std::string& path, KeyScript& script, std::string& error) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return error = "cannot read the recording '" + path + "': " + std::strerror(errno), false;
-  std::string text;
-  char part[65536];
-  std::size_t got;
-  while ((got = std::fread(part, 1, sizeof part, file)) > 0) text.append(part, got);
-  bool failed = std::ferror(file);
-  int reason = errno;
-  std::fclose(file);
-  if (failed) return error = "cannot read the recording '" + path + "': " + std::strerror(reason), false;
+  std::string text, note;
+  if (!ReadKeysFile(path, "recording", text, error, note)) return false;
+  if (!note.empty()) std::fprintf(stderr, "vantorisk: %s\n", note.c_str());
   if (!ParseKeyScript({text}, script, error)) return error = "the recording '" + path + "': " + error, false;
   return true;
 }
@@ -35,6 +28,7 @@ bool LoadRecording(const std::string& path, KeyScript& script, std::string& erro
 
 int main(int argc, char** argv) {
   IgnoreFileSizeSignal();
+  IgnoreBrokenPipe();
   HangUpAsTerminate();
   GameCommandLine line = ParseGameCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   std::fputs(line.out.c_str(), stdout);

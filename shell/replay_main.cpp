@@ -1,7 +1,4 @@
 // vantorisk-replay: runs the whole program headless from a key script and shows what it drew.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -42,34 +39,6 @@ void PrintTranscriptLine(int row, int column, std::string_view text) {
   std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
-// The longest keys file read: far more than any script needs, and an end for /dev/zero.
-constexpr std::size_t kLongestKeysFile = 1 << 20;
-
-// The whole keys file, or false with `error` saying why not.
-bool ReadKeysFile(const std::string& path, std::string& text, std::string& error) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return error = "cannot read the keys file '" + path + "': " + std::strerror(errno), false;
-  char part[65536];
-  for (;;) {
-    ssize_t got = read(fd, part, sizeof part);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      error = "cannot read the keys file '" + path + "': " + std::strerror(errno);
-      close(fd);
-      return false;
-    }
-    if (got == 0) break;
-    text.append(part, static_cast<std::size_t>(got));
-    if (text.size() > kLongestKeysFile) {
-      error = "the keys file '" + path + "' is longer than " + std::to_string(kLongestKeysFile) + " bytes";
-      close(fd);
-      return false;
-    }
-  }
-  close(fd);
-  return true;
-}
-
 // A file the run will write at its end (the screenshot) needs a folder to go into.
 bool FolderOfFileExists(const std::string& path) {
   std::filesystem::path folder = std::filesystem::path(path).parent_path();
@@ -86,6 +55,7 @@ int Refuse(const std::string& message) {
 
 int main(int argc, char** argv) {
   IgnoreFileSizeSignal();
+  IgnoreBrokenPipe();
   std::string dataFolder = ".", screenshot, frames, record;
   bool transcript = false;
   std::vector<std::string> tokens;
@@ -112,8 +82,9 @@ int main(int argc, char** argv) {
     } else if (argument == "--keys-file") {
       std::string path;
       if (!value(path) || path.empty()) return Refuse("--keys-file needs a file name");
-      std::string text, error;
-      if (!ReadKeysFile(path, text, error)) return Refuse(error);
+      std::string text, error, note;
+      if (!ReadKeysFile(path, "keys file", text, error, note)) return Refuse(error);
+      if (!note.empty()) std::fprintf(stderr, "vantorisk-replay: %s\n", note.c_str());
       tokens.push_back(std::move(text));
     } else if (argument == "--version") {
       std::puts("vantorisk-replay " VANTORISK_VERSION);

@@ -10,6 +10,7 @@ void RaiseTerminate(int) { raise(SIGTERM); }
 }  // namespace
 
 void IgnoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }
+void IgnoreBrokenPipe() { signal(SIGPIPE, SIG_IGN); }
 
 void HangUpAsTerminate() {
   struct sigaction now;
