@@ -250,7 +250,7 @@ namespace {
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // at:STEP+SECONDS, the step and the seconds within their limits.
-bool ParseAt(const std::string& token, std::int64_t& step, double& seconds) {
+bool ParseAt(const std::string& token, std::int32_t& step, double& seconds) {
   std::string place = token.substr(3), offset = "0";
   if (std::size_t plus = place.find('+'); plus != std::string::npos)
     offset = place.substr(plus + 1), place.resize(plus);
@@ -264,14 +264,9 @@ bool ParseAt(const std::string& token, std::int64_t& step, double& seconds) {
   return step <= kLongestStep && ParseSeconds(offset, seconds) && seconds <= kLongestPressSeconds;
 }
 
-}  // namespace
-
-bool ParseKeyScript(const std::vector<std::string>& arguments, KeyScript& script, std::string& error) {
-  script = KeyScript{};
-  double now = 0, gap = 0.5;
-  bool atPending = false;  // an at: token waits for its key
-  ScriptEvent at;
-  std::int64_t lastStep = -1;
+// Calls `act` with each token of the runner's arguments, comment lines left out, until it returns false.
+template <typename Act>
+bool EachToken(const std::vector<std::string>& arguments, Act act) {
   for (const std::string& argument : arguments) {
     std::string_view rest = argument;
     while (!rest.empty()) {
@@ -280,51 +275,74 @@ bool ParseKeyScript(const std::vector<std::string>& arguments, KeyScript& script
       rest.remove_prefix(lineEnd == std::string_view::npos ? rest.size() : lineEnd + 1);
       std::size_t first = line.find_first_not_of(" \t\r");
       if (first != std::string_view::npos && line.substr(first, 2) == "# ") continue;
-      while (!line.empty()) {
+      for (;;) {
         std::size_t begin = 0;
         while (begin < line.size() && IsSpace(line[begin])) ++begin;
         std::size_t end = begin;
         while (end < line.size() && !IsSpace(line[end])) ++end;
         if (begin == end) break;
-        std::string token(line.substr(begin, end - begin));
+        if (!act(line.substr(begin, end - begin))) return false;
         line.remove_prefix(end);
-        double seconds = 0;
-        if (StartsWith(token, "wait:") || StartsWith(token, "gap:")) {
-          bool wait = StartsWith(token, "wait:");
-          if (atPending) return error = "'" + Shown(token) + "' comes between an at: token and its key", false;
-          if (!ParseTime(token, wait ? 5 : 4, seconds, error)) return false;
-          if (wait) now += seconds;
-          else gap = seconds;
-          continue;
-        }
-        if (StartsWith(token, "at:")) {
-          if (atPending) return error = "two at: tokens without a key between them at '" + Shown(token) + "'", false;
-          std::int64_t step = 0;
-          if (!ParseAt(token, step, seconds)) return error = "bad step in token '" + Shown(token) + "'", false;
-          if (step < lastStep) return error = "the step goes back at token '" + Shown(token) + "'", false;
-          at = ScriptEvent{};
-          at.step = lastStep = step;
-          at.time = seconds;
-          atPending = true;
-          continue;
-        }
-        ScriptEvent event = atPending ? at : ScriptEvent{};
-        if (Same(token, "Close")) {
-          event.close = true;
-        } else if (!ParseKeyToken(token, event.press)) {
-          return error = "unknown key token '" + Shown(token) + "'", false;
-        }
-        if (atPending) {
-          now = 0;  // later presses without a step count from this one
-          atPending = false;
-        } else {
-          now += gap;
-          event.time = now;
-        }
-        script.events.push_back(event);
       }
     }
   }
+  return true;
+}
+
+}  // namespace
+
+bool ParseKeyScript(const std::vector<std::string>& arguments, KeyScript& script, std::string& error) {
+  script = KeyScript{};
+  // Room for every press at once: a long recording never holds twice its presses while it grows.
+  std::size_t presses = 0;
+  EachToken(arguments, [&](std::string_view token) {
+    presses += !StartsWith(token, "wait:") && !StartsWith(token, "gap:") && !StartsWith(token, "at:");
+    return true;
+  });
+  script.events.reserve(presses);
+  double now = 0, gap = 0.5;
+  bool atPending = false;  // an at: token waits for its key
+  ScriptEvent at;
+  std::int32_t lastStep = -1;
+  bool read = EachToken(arguments, [&](std::string_view word) {
+    std::string token(word);
+    double seconds = 0;
+    if (StartsWith(token, "wait:") || StartsWith(token, "gap:")) {
+      bool wait = StartsWith(token, "wait:");
+      if (atPending) return error = "'" + Shown(token) + "' comes between an at: token and its key", false;
+      if (!ParseTime(token, wait ? 5 : 4, seconds, error)) return false;
+      if (wait) now += seconds;
+      else gap = seconds;
+      return true;
+    }
+    if (StartsWith(token, "at:")) {
+      if (atPending) return error = "two at: tokens without a key between them at '" + Shown(token) + "'", false;
+      std::int32_t step = 0;
+      if (!ParseAt(token, step, seconds)) return error = "bad step in token '" + Shown(token) + "'", false;
+      if (step < lastStep) return error = "the step goes back at token '" + Shown(token) + "'", false;
+      at = ScriptEvent{};
+      at.step = lastStep = step;
+      at.time = seconds;
+      atPending = true;
+      return true;
+    }
+    ScriptEvent event = atPending ? at : ScriptEvent{};
+    if (Same(token, "Close")) {
+      event.close = true;
+    } else if (!ParseKeyToken(token, event.press)) {
+      return error = "unknown key token '" + Shown(token) + "'", false;
+    }
+    if (atPending) {
+      now = 0;  // later presses without a step count from this one
+      atPending = false;
+    } else {
+      now += gap;
+      event.time = now;
+    }
+    script.events.push_back(event);
+    return true;
+  });
+  if (!read) return false;
   if (atPending) return error = "an at: token has no key after it", false;
   script.end = now;
   return true;

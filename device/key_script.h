@@ -16,7 +16,7 @@
 struct ScriptEvent {
   double time = 0;
   KeyPress press;
-  std::int64_t step = -1;
+  std::int32_t step = -1;  // up to kLongestStep; four bytes keep a long recording's presses small
   bool close = false;
 };
 
@@ -41,7 +41,7 @@ inline constexpr double kLongestWait = 3600;
 // many: a hundred million is twenty days of either, which the runner still goes through in seconds.
 // A press that came more than a day after its step began is written as a day later: only the pace of
 // a played-back session uses the seconds.
-inline constexpr std::int64_t kLongestStep = 100'000'000;
+inline constexpr std::int32_t kLongestStep = 100'000'000;
 inline constexpr double kLongestPressSeconds = 86400;
 
 // Reads the runner's tokens (keys, key names, Close, wait:S, gap:S, at:STEP+SECONDS before a key);
