@@ -16,6 +16,8 @@
 #include <utility>
 
 #include "device/failure.h"
+#include "device/host/key_script.h"
+#include "device/input.h"
 #include "device/platform.h"
 
 namespace {
@@ -132,15 +134,15 @@ void StopRecording() {
   recorder = Recorder{};
 }
 
-void RecordPress(const KeyPress& press, const InputPosition& position) {
+void RecordPress(const KeyPress& press) {
   std::string at;
-  if (recorder.fd < 0 || recorder.closed || !PressPosition(position, at)) return;
+  if (recorder.fd < 0 || recorder.closed || !PressPosition(CurrentInputPosition(), at)) return;
   WriteLine(at + " " + KeyToken(press) + "\n");
 }
 
-void RecordClose(const InputPosition& position) {
+void RecordClose() {
   std::string at;
-  if (recorder.fd < 0 || recorder.closed || !PressPosition(position, at)) return;
+  if (recorder.fd < 0 || recorder.closed || !PressPosition(CurrentInputPosition(), at)) return;
   WriteLine(at + " Close\n");
   recorder.closed = true;
 }
@@ -212,7 +214,8 @@ void StartPlayback(KeyScript script) {
 void StopPlayback() { player = Player{}; }
 bool Playing() { return player.on; }
 
-void PlaybackPump(double until, const InputPosition& position) {
+void PlaybackPump(double until) {
+  const InputPosition position = CurrentInputPosition();
   if (!player.started) player.started = true, player.origin = PlatformNow();
   const std::vector<ScriptEvent>& events = player.script.events;
   for (;;) {
