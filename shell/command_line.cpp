@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "device/shown.h"
+
 #ifndef VANTORISK_VERSION
 #define VANTORISK_VERSION "unknown"
 #endif
@@ -30,7 +32,7 @@ const Flag kFlags[] = {
      int n = 0;
      auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
      if (error != std::errc() || end != value.data() + value.size() || n < 1 || n > 16)
-       return "--scale needs a whole number from 1 to 16, not '" + value + "'";
+       return "--scale needs a whole number from 1 to 16, not '" + Shown(value) + "'";
      o.scale = n;
      return std::string();
    }},
@@ -119,8 +121,8 @@ GameCommandLine ParseGameCommandLine(const std::vector<std::string>& arguments) 
     }
     const Flag* flag = FindFlag(name);
     if (!flag) {
-      if (name.rfind("-", 0) == 0) return Refuse("unknown flag '" + name + "'");
-      return Refuse("unexpected argument '" + name + "' (the game takes only flags)");
+      if (name.rfind("-", 0) == 0) return Refuse("unknown flag '" + Shown(name) + "'");
+      return Refuse("unexpected argument '" + Shown(name) + "' (the game takes only flags)");
     }
     if (flag->valueName && !attached) {
       if (i + 1 >= arguments.size()) return Refuse(name + " needs a value (" + name + " " + flag->valueName + ")");

@@ -7,6 +7,7 @@
 
 #include "device/host/key_script.h"
 #include "device/journal.h"
+#include "device/shown.h"
 
 #include "device/sdl/window.h"
 #include "scores/scores.h"
@@ -21,7 +22,7 @@ bool LoadRecording(const std::string& path, KeyScript& script, std::string& erro
   std::string text, note;
   if (!ReadKeysFile(path, "recording", text, error, note)) return false;
   if (!note.empty()) std::fprintf(stderr, "vantorisk: %s\n", note.c_str());
-  if (!ParseKeyScript({text}, script, error)) return error = "the recording '" + path + "': " + error, false;
+  if (!ParseKeyScript({text}, script, error)) return error = "the recording '" + Shown(path) + "': " + error, false;
   return true;
 }
 

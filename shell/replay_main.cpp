@@ -11,6 +11,7 @@
 #include "device/host/png_file.h"
 #include "device/journal.h"
 #include "device/screen.h"
+#include "device/shown.h"
 #include "scores/scores.h"
 #include "shell/shell.h"
 #include "shell/signals.h"
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
     } else if (argument == "--screenshot") {
       if (!value(screenshot) || screenshot.empty()) return Refuse("--screenshot needs a file name");
       if (!FolderOfFileExists(screenshot))
-        return Refuse("cannot write the screenshot '" + screenshot + "': its folder does not exist");
+        return Refuse("cannot write the screenshot '" + Shown(screenshot) + "': its folder does not exist");
     } else if (argument == "--frames") {
       if (!value(frames) || frames.empty()) return Refuse("--frames needs a folder");
     } else if (argument == "--record") {
@@ -93,7 +94,7 @@ int main(int argc, char** argv) {
       std::fputs(kUsage, stdout);
       return 0;
     } else if (argument.size() > 2 && argument.compare(0, 2, "--") == 0) {
-      return Refuse("unknown flag '" + argument + "'");
+      return Refuse("unknown flag '" + Shown(argument) + "'");
     } else {
       tokens.push_back(argument);
     }
@@ -104,7 +105,7 @@ int main(int argc, char** argv) {
 
   std::error_code made;
   if (!frames.empty() && (std::filesystem::create_directories(frames, made), made))
-    return Refuse("cannot make the frames folder '" + frames + "': " + made.message());
+    return Refuse("cannot make the frames folder '" + Shown(frames) + "': " + made.message());
 
   if (!record.empty() && !StartRecording(record, error)) return Refuse(error);
   SetDataFolder(dataFolder);
@@ -122,7 +123,7 @@ int main(int argc, char** argv) {
   }
   if (HeadlessFrameFailures() > 0) {
     std::fprintf(stderr, "vantorisk-replay: %d of %d frames could not be written into '%s'\n", HeadlessFrameFailures(),
-                 HeadlessFrameCount(), frames.c_str());
+                 HeadlessFrameCount(), Shown(frames).c_str());
     status = 1;
   }
   switch (outcome.kind) {

@@ -19,6 +19,7 @@
 #include "device/host/key_script.h"
 #include "device/input.h"
 #include "device/platform.h"
+#include "device/shown.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ Player player;
 
 void StopWriting(const std::string& why) {
   // The game plays on; the lines written before stay.
-  std::fprintf(stderr, "vantorisk: the recording '%s' stops here: %s\n", recorder.path.c_str(), why.c_str());
+  std::fprintf(stderr, "vantorisk: the recording '%s' stops here: %s\n", Shown(recorder.path).c_str(), why.c_str());
   close(recorder.fd);
   recorder.fd = -1;
 }
@@ -106,18 +107,18 @@ bool StartRecording(const std::string& path, std::string& error) {
   StopRecording();
   // Not truncated before the lock is held: the file may be another game's recording under way.
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) return error = "cannot write the recording '" + path + "': " + std::strerror(errno), false;
+  if (fd < 0) return error = "cannot write the recording '" + Shown(path) + "': " + std::strerror(errno), false;
   struct stat about;
   bool regular = fstat(fd, &about) == 0 && S_ISREG(about.st_mode);
   if (regular && flock(fd, LOCK_EX | LOCK_NB) != 0) {
     int reason = errno;
     close(fd);
     if (reason == EWOULDBLOCK)
-      return error = "cannot write the recording '" + path + "': another game is recording into it", false;
-    return error = "cannot write the recording '" + path + "': " + std::strerror(reason), false;
+      return error = "cannot write the recording '" + Shown(path) + "': another game is recording into it", false;
+    return error = "cannot write the recording '" + Shown(path) + "': " + std::strerror(reason), false;
   }
   if (regular && ftruncate(fd, 0) != 0) {
-    error = "cannot write the recording '" + path + "': " + std::strerror(errno);
+    error = "cannot write the recording '" + Shown(path) + "': " + std::strerror(errno);
     close(fd);
     return false;
   }
@@ -125,7 +126,7 @@ bool StartRecording(const std::string& path, std::string& error) {
   recorder.path = path;
   recorder.regular = regular;
   WriteLine(kRecordingHeader);
-  if (recorder.fd < 0) return error = "cannot write the recording '" + path + "'", false;
+  if (recorder.fd < 0) return error = "cannot write the recording '" + Shown(path) + "'", false;
   return true;
 }
 
@@ -150,7 +151,7 @@ void RecordClose() {
 bool ReadKeysFile(const std::string& path, const char* what, std::string& text, std::string& error, std::string& note) {
   text.clear();
   note.clear();
-  std::string cannot = std::string("cannot read the ") + what + " '" + path + "': ";
+  std::string cannot = std::string("cannot read the ") + what + " '" + Shown(path) + "': ";
   // Not blocking: a FIFO would wait for a writer at the open.
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return error = cannot + std::strerror(errno), false;
@@ -164,8 +165,8 @@ bool ReadKeysFile(const std::string& path, const char* what, std::string& text, 
     close(fd);
     return error = cannot + std::strerror(EISDIR), false;
   }
-  std::string tooLong =
-      std::string("the ") + what + " '" + path + "' is longer than " + std::to_string(kLongestRecording) + " bytes";
+  std::string tooLong = std::string("the ") + what + " '" + Shown(path) + "' is longer than " +
+                        std::to_string(kLongestRecording) + " bytes";
   if (!S_ISREG(about.st_mode)) {
     close(fd);
     return error = cannot + "it is not a regular file", false;
@@ -200,7 +201,8 @@ bool ReadKeysFile(const std::string& path, const char* what, std::string& text, 
   if (recording && text.back() != '\n') {
     std::size_t lineEnd = text.rfind('\n');
     text.resize(lineEnd == std::string::npos ? 0 : lineEnd + 1);
-    note = std::string("the ") + what + " '" + path + "' ends in a line cut short; it is read up to the line before";
+    note = std::string("the ") + what + " '" + Shown(path) +
+           "' ends in a line cut short; it is read up to the line before";
   }
   return true;
 }

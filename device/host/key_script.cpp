@@ -10,6 +10,7 @@
 
 #include "device/host/codepage.h"
 #include "device/host/key_table.h"
+#include "device/shown.h"
 
 namespace {
 
@@ -100,21 +101,6 @@ bool ParseSeconds(const std::string& text, double& seconds) {
   char* end = nullptr;
   seconds = std::strtod(text.c_str(), &end);
   return *end == '\0' && std::isfinite(seconds) && seconds >= 0;
-}
-
-// A token as a message shows it: printable ASCII as it is, every other byte as \xHH, so that a NUL, a
-// line end or a broken UTF-8 sequence neither cuts the message short nor hides in it.
-std::string Shown(const std::string& token) {
-  std::string shown;
-  for (unsigned char c : token) {
-    if (c >= 0x20 && c < 0x7F && c != '\\') {
-      shown += static_cast<char>(c);
-    } else {
-      const char* hex = "0123456789ABCDEF";
-      shown += c == '\\' ? std::string("\\\\") : std::string{'\\', 'x', hex[c >> 4], hex[c & 15]};
-    }
-  }
-  return shown;
 }
 
 // wait:S or gap:S with S a number of seconds from 0 to kLongestWait.

@@ -102,6 +102,17 @@ TEST_F(Runner, BadArgumentsGetTheirWholeMessageAndStatusTwo) {
       {"--keys-file overlong-e.keys", "unknown key token '\\xE0\\x83\\xA9'"},
       {"--keys-file surrogate.keys", "unknown key token '\\xED\\xA0\\x80'"},
       {"'a\\b'", "unknown key token 'a\\\\b'"},
+      // A user's bytes other than printable ASCII as \xHH wherever a message echoes them, long ones cut.
+      {"\"$(printf -- '--\\033[31m\\377\\nx')\"", "unknown flag '--\\x1B[31m\\xFF\\x0Ax'"},
+      {"--keys-file \"$(printf 'no\\033such\\377')\"",
+       "cannot read the keys file 'no\\x1Bsuch\\xFF': No such file or directory"},
+      {"--screenshot \"$(printf 'no\\033/x.png')\" x",
+       "cannot write the screenshot 'no\\x1B/x.png': its folder does not exist"},
+      {"--record \"$(printf 'no\\r/x.keys')\" x",
+       "cannot write the recording 'no\\x0D/x.keys': No such file or directory"},
+      {"\"$(head -c 100000 /dev/zero | tr '\\0' '\\033')\"",
+       "unknown key token "
+       "'\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B...'"},
   };
   for (auto [arguments, message] : cases) {
     SCOPED_TRACE(arguments);

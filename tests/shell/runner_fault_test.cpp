@@ -190,6 +190,26 @@ TEST(RunnerUnderLimits, FileSizeLimitAtEveryByteOfARecordingKeepsItsWholeLines) 
   std::filesystem::remove_all(folder);
 }
 
+// A screenshot or a frame that a file-size limit cuts short is taken away again, not left as half a
+// picture; the run says so and fails.
+TEST(RunnerUnderLimits, FileSizeLimitAtAScreenshotLeavesNoPartOfIt) {
+  std::string folder = MakeTempFolder();
+  RunnerRun run = RunRunner("prlimit --fsize=1000", "--data-dir '" + folder + "' --screenshot '" + folder +
+                                                        "/shot.png' --frames '" + folder + "/frames' x wait:1 4");
+  EXPECT_EQ(run.signal, 0) << "the runner was killed by signal " << run.signal;
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("shot.png: File too large"), std::string::npos) << run.output;
+  EXPECT_FALSE(std::filesystem::exists(folder + "/shot.png")) << "a cut screenshot was left";
+  int frames = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder + "/frames")) {
+    ++frames;
+    ADD_FAILURE() << "a cut frame was left: " << entry.path() << ", " << std::filesystem::file_size(entry.path())
+                  << " bytes";
+  }
+  EXPECT_EQ(frames, 0);
+  std::filesystem::remove_all(folder);
+}
+
 // A recording into a pipe whose reader went away: the write fails as on a full disk, the runner's
 // SIGPIPE notwithstanding, and the game plays on to the score saved.
 TEST(RunnerUnderLimits, RecordingIntoAPipeWhoseReaderWentAwayEndsTheRecordingOnly) {
