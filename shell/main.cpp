@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "scores/scores.h"
 #include "shell/command_line.h"
 #include "shell/shell.h"
+#include "shell/memory_reserve.h"
 #include "shell/signals.h"
 
 namespace {
@@ -26,12 +28,7 @@ bool LoadRecording(const std::string& path, KeyScript& script, std::string& erro
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  IgnoreFileSizeSignal();
-  IgnoreBrokenPipe();
-  HangUpAsTerminate();
+int Run(int argc, char** argv) {
   GameCommandLine line = ParseGameCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   std::fputs(line.out.c_str(), stdout);
   std::fputs(line.err.c_str(), stderr);
@@ -62,4 +59,21 @@ int main(int argc, char** argv) {
   if (outcome.atStartUp || outcome.kind == RunOutcome::Failure || outcome.kind == RunOutcome::Break)
     std::fprintf(stderr, "%s\n", outcome.report.c_str());
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Out of memory before anything ran: no exception could be thrown for it.
+  if (!ReserveMemoryForTheEnding()) return std::fputs("Out of memory\n", stderr), 0;
+  IgnoreFileSizeSignal();
+  IgnoreBrokenPipe();
+  HangUpAsTerminate();
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out before the window opened (reading a recording): the start-up failure's message.
+    std::fputs("Out of memory\n", stderr);
+    return 0;
+  }
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "device/shown.h"
 #include "scores/scores.h"
 #include "shell/shell.h"
+#include "shell/memory_reserve.h"
 #include "shell/signals.h"
 
 namespace {
@@ -52,11 +54,7 @@ int Refuse(const std::string& message) {
   return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  IgnoreFileSizeSignal();
-  IgnoreBrokenPipe();
+int Run(int argc, char** argv) {
   std::string dataFolder = ".", screenshot, frames, record;
   bool transcript = false;
   std::vector<std::string> tokens;
@@ -137,4 +135,21 @@ int main(int argc, char** argv) {
     status = 1;
   }
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Out of memory before anything ran: no exception could be thrown for it.
+  if (!ReserveMemoryForTheEnding()) return std::puts("ended: failure: Out of memory"), 0;
+  IgnoreFileSizeSignal();
+  IgnoreBrokenPipe();
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out outside the run (reading the arguments or a keys file): its ending all the same.
+    std::fflush(stdout);
+    std::puts("ended: failure: Out of memory");
+    return 0;
+  }
 }

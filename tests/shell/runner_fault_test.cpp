@@ -262,6 +262,64 @@ TEST(RunnerUnderLimits, RecordingIntoAPipeWhoseReaderWentAwayEndsTheRecordingOnl
   std::filesystem::remove_all(folder);
 }
 
+// The smallest address-space limit, in KiB, under which the system's loader starts the runner at all
+// (below it, exit status 127 before the program's first instruction).
+long SmallestStartingLimit() {
+  for (long kib = 2048; kib < 65536; kib += 32) {
+    if (RunRunner("prlimit --as=" + std::to_string(kib * 1024), "--version").status != 127) return kib;
+  }
+  return -1;
+}
+
+// Memory exhausted at every point of a run the limits reach: from the start, through a game and a save,
+// and while a large keys file is read. Each run ends with "Out of memory" or as it would have, status 0,
+// never std::terminate; the score file holds the old record, or the old and the new one whole.
+TEST(RunnerUnderLimits, AddressSpaceLimitsSweptAcrossARunEndOutOfMemoryOrAsUsual) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer maps terabytes of shadow memory: a runner under a few MB cannot start";
+#endif
+  long start = SmallestStartingLimit();
+  ASSERT_GT(start, 0) << "the runner does not start under 64 MB";
+  std::string folder = MakeTempFolder();
+  {
+    std::ofstream keys(folder + "/large.keys", std::ios::binary);
+    keys << "x 1 Down Esc A n n Enter 2 x 4\n";
+    for (int i = 0; i < 300000; ++i) keys << "Shift\n";
+  }
+  struct Sweep {
+    const char* what;
+    std::string arguments;
+    long step, span;  // KiB
+  } sweeps[] = {
+      {"a game and a save", "--transcript x 1 Down Esc A n n Enter 2 x 4", 16, 1536},
+      {"a large keys file", "--keys-file '" + folder + "/large.keys'", 256, 16384},
+  };
+  for (const Sweep& sweep : sweeps) {
+    SCOPED_TRACE(sweep.what);
+    int outOfMemory = 0, asUsual = 0, wrong = 0;
+    for (long kib = start; kib <= start + sweep.span; kib += sweep.step) {
+      WriteBytes(folder + "/scores.dat", kOld);
+      RunnerRun run = RunRunner("prlimit --as=" + std::to_string(kib * 1024),
+                                "--data-dir '" + folder + "' " + sweep.arguments);
+      std::string end = LastLine(run.output), scores = ReadBytes(folder + "/scores.dat");
+      bool ended = end == "ended: failure: Out of memory" || end == "ended: farewell";
+      if (run.signal != 0 || run.status != 0 || !ended || (scores != kOld && scores != kOld + "Ann 0 \r\n")) {
+        if (wrong++ == 0)
+          ADD_FAILURE() << "under " << kib << " KiB: signal " << run.signal << ", status " << run.status
+                        << ", scores '" << Hex(scores) << "'\n"
+                        << run.output.substr(run.output.size() > 2000 ? run.output.size() - 2000 : 0);
+      }
+      if (end == "ended: failure: Out of memory") ++outOfMemory;
+      if (end == "ended: farewell") ++asUsual;
+    }
+    EXPECT_EQ(wrong, 0) << "runs that did not end with Out of memory or as usual";
+    // The sweep reaches from too little memory to enough.
+    EXPECT_GT(outOfMemory, 0);
+    EXPECT_GT(asUsual, 0);
+  }
+  std::filesystem::remove_all(folder);
+}
+
 bool outOfMemoryThrown = false;
 
 // Stands in for an allocation that fails: the first write of the menu's second line throws as new does.
