@@ -13,8 +13,8 @@
 #include "device/sdl/window.h"
 #include "scores/scores.h"
 #include "shell/command_line.h"
-#include "shell/shell.h"
 #include "shell/memory_reserve.h"
+#include "shell/shell.h"
 #include "shell/signals.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "device/screen.h"
 #include "device/shown.h"
 #include "scores/scores.h"
-#include "shell/shell.h"
 #include "shell/memory_reserve.h"
+#include "shell/shell.h"
 #include "shell/signals.h"
 
 namespace {

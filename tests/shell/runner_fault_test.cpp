@@ -299,16 +299,21 @@ TEST(RunnerUnderLimits, AddressSpaceLimitsSweptAcrossARunEndOutOfMemoryOrAsUsual
     int outOfMemory = 0, asUsual = 0, wrong = 0;
     for (long kib = start; kib <= start + sweep.span; kib += sweep.step) {
       WriteBytes(folder + "/scores.dat", kOld);
-      RunnerRun run = RunRunner("prlimit --as=" + std::to_string(kib * 1024),
-                                "--data-dir '" + folder + "' " + sweep.arguments);
+      RunnerRun run =
+          RunRunner("prlimit --as=" + std::to_string(kib * 1024), "--data-dir '" + folder + "' " + sweep.arguments);
       std::string end = LastLine(run.output), scores = ReadBytes(folder + "/scores.dat");
       bool ended = end == "ended: failure: Out of memory" || end == "ended: farewell";
       if (run.signal != 0 || run.status != 0 || !ended || (scores != kOld && scores != kOld + "Ann 0 \r\n")) {
         if (wrong++ == 0)
-          ADD_FAILURE() << "under " << kib << " KiB: signal " << run.signal << ", status " << run.status
-                        << ", scores '" << Hex(scores) << "'\n"
+          ADD_FAILURE() << "under " << kib << " KiB: signal " << run.signal << ", status " << run.status << ", scores '"
+                        << Hex(scores) << "'\n"
                         << run.output.substr(run.output.size() > 2000 ? run.output.size() - 2000 : 0);
       }
+      // Once the run has drawn, the report is drawn too, in the memory kept back for it.
+      bool drew = run.output.find("text ") != std::string::npos;
+      if (end == "ended: failure: Out of memory" && drew &&
+          run.output.find(": Out of memory in module VANTORIS at address ") == std::string::npos && wrong++ == 0)
+        ADD_FAILURE() << "under " << kib << " KiB the report was not drawn:\n" << run.output;
       if (end == "ended: failure: Out of memory") ++outOfMemory;
       if (end == "ended: farewell") ++asUsual;
     }
