@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "device/file_system.h"
 #include "device/host/key_script.h"
 #include "device/journal.h"
 #include "device/shown.h"
@@ -24,18 +25,23 @@ bool LoadRecording(const std::string& path, KeyScript& script, std::string& erro
   std::string text, note;
   if (!ReadKeysFile(path, "recording", text, error, note)) return false;
   if (!note.empty()) std::fprintf(stderr, "vantorisk: %s\n", note.c_str());
-  if (!ParseKeyScript({text}, script, error)) return error = "the recording '" + Shown(path) + "': " + error, false;
+  if (!ParseKeyScript({text}, script, error)) {
+    error = "the recording '" + Shown(path) + "': " + error;
+    return false;
+  }
   return true;
 }
 
 int Run(int argc, char** argv) {
-  GameCommandLine line = ParseGameCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  GameCommandLine line = ParseGameCommandLine(HostArguments(argc, argv));
   std::fputs(line.out.c_str(), stdout);
   std::fputs(line.err.c_str(), stderr);
   if (!line.run) return line.exitStatus;
   const GameOptions& options = line.options;
-  if (options.dataFolder.empty()) UseDefaultDataFolder();
-  else SetDataFolder(options.dataFolder);
+  if (options.dataFolder.empty())
+    UseDefaultDataFolder();
+  else
+    SetDataFolder(options.dataFolder);
   SetScreenshotFolder(DataFolder());
   SetWindowStart(options.display == GameOptions::Fullscreen, options.scale);
   SetMuted(options.mute);
@@ -43,12 +49,16 @@ int Run(int argc, char** argv) {
   std::string error;
   if (!options.playFile.empty()) {
     KeyScript script;
-    if (!LoadRecording(options.playFile, script, error))
-      return std::fprintf(stderr, "vantorisk: %s\n", error.c_str()), 2;
+    if (!LoadRecording(options.playFile, script, error)) {
+      std::fprintf(stderr, "vantorisk: %s\n", error.c_str());
+      return 2;
+    }
     StartPlayback(std::move(script));
   }
-  if (!options.recordFile.empty() && !StartRecording(options.recordFile, error))
-    return std::fprintf(stderr, "vantorisk: %s\n", error.c_str()), 2;
+  if (!options.recordFile.empty() && !StartRecording(options.recordFile, error)) {
+    std::fprintf(stderr, "vantorisk: %s\n", error.c_str());
+    return 2;
+  }
   RunOutcome outcome = RunProgram();
   StopRecording();
   // The farewell stays on the console, as it did once the program had ended.
@@ -64,8 +74,12 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Out of memory before anything ran: no exception could be thrown for it.
-  if (!ReserveMemoryForTheEnding()) return std::fputs("Out of memory\n", stderr), 0;
+  PrepareStandardOutput(true);
+  if (!ReserveMemoryForTheEnding()) {
+    // Out of memory before anything ran: no exception could be thrown for it.
+    std::fputs("Out of memory\n", stderr);
+    return 0;
+  }
   IgnoreFileSizeSignal();
   IgnoreBrokenPipe();
   HangUpAsTerminate();

@@ -2,22 +2,18 @@
 // recording's presses at the steps and pace they were made.
 #include "device/journal.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <string_view>
 #include <utility>
 
 #include "device/failure.h"
+#include "device/file_system.h"
 #include "device/host/key_script.h"
-#include "device/input.h"
 #include "device/platform.h"
 #include "device/shown.h"
 
@@ -27,49 +23,76 @@ constexpr double kNow = -std::numeric_limits<double>::infinity();
 constexpr double kForever = std::numeric_limits<double>::infinity();
 
 struct Recorder {
-  int fd = -1;
+  HostFile file = kNoHostFile;  // a regular file: locked, written at `written`, cut back after a short write
+  std::FILE* stream = nullptr;  // anything else, a pipe or a terminal, unbuffered: one write a line
   std::string path;
-  bool regular = false;  // a file, not a pipe or a terminal: locked, and cut back after a short write
-  off_t written = 0;     // the bytes of whole lines in the file
-  bool closed = false;   // the end of the run is written once
+  std::int64_t written = 0;  // the bytes of whole lines in the file
+  bool closed = false;       // the end of the run is written once
 };
 
 struct Player {
   bool on = false;
   bool started = false;
-  KeyScript script;
-  std::size_t next = 0;
-  double origin = 0;  // where presses without a step count from: the start, then the last stepped press
+  ScriptPlayer script;
 };
 
 Recorder recorder;
 Player player;
 
+bool Writing() { return recorder.file != kNoHostFile || recorder.stream; }
+
+void CloseRecording() {
+  if (recorder.file != kNoHostFile) HostCloseFile(recorder.file);
+  if (recorder.stream) std::fclose(recorder.stream);
+  recorder.file = kNoHostFile;
+  recorder.stream = nullptr;
+}
+
 void StopWriting(const std::string& why) {
   // The game plays on; the lines written before stay.
   std::fprintf(stderr, "vantorisk: the recording '%s' stops here: %s\n", Shown(recorder.path).c_str(), why.c_str());
-  close(recorder.fd);
-  recorder.fd = -1;
+  CloseRecording();
+}
+
+// What a failed open or write of the recording was, in a message's words.
+std::string Reason(HostError error) {
+  switch (error) {
+    case HostError::NotFound: return "No such file or directory";
+    case HostError::NoFolder: return "its folder does not exist";
+    case HostError::Refused: return "Permission denied";
+    case HostError::Busy: return "the file is in use";
+    case HostError::NoSpace: return "the disk is full or the file has reached its size limit";
+    case HostError::ReadOnly: return "Read-only file system";
+    default: return "Input/output error";
+  }
 }
 
 // One line in one write, so that a reader never finds half of it; a write cut short (a full disk, a
 // file-size limit) is taken back to the line before.
 void WriteLine(const std::string& line) {
-  if (recorder.fd < 0) return;
-  if (static_cast<std::size_t>(recorder.written) + line.size() > kLongestRecording)
-    return StopWriting("it has reached the longest a recording may be, " + std::to_string(kLongestRecording) +
-                       " bytes");
-  ssize_t wrote;
-  do {
-    wrote = write(recorder.fd, line.data(), line.size());
-  } while (wrote < 0 && errno == EINTR);
-  if (wrote == static_cast<ssize_t>(line.size())) {
-    recorder.written += wrote;
+  if (!Writing()) return;
+  if (static_cast<std::uint64_t>(recorder.written) + line.size() > kLongestRecording) {
+    StopWriting("it has reached the longest a recording may be, " + std::to_string(kLongestRecording) + " bytes");
     return;
   }
-  std::string why = wrote < 0 ? std::strerror(errno) : "a line could not be written whole";
-  if (wrote > 0 && recorder.regular && ftruncate(recorder.fd, recorder.written) != 0)
-    why += std::string(", and its end could not be taken back: ") + std::strerror(errno);
+  if (recorder.stream) {
+    // Unbuffered: the line goes out in one write, and a pipe takes a line this short whole or not at all.
+    if (std::fwrite(line.data(), 1, line.size(), recorder.stream) != line.size()) {
+      StopWriting(std::strerror(errno));
+      return;
+    }
+    recorder.written += static_cast<std::int64_t>(line.size());
+    return;
+  }
+  HostError error =
+      HostWriteAt(recorder.file, reinterpret_cast<const std::uint8_t*>(line.data()), line.size(), recorder.written);
+  if (error == HostError::None) {
+    recorder.written += static_cast<std::int64_t>(line.size());
+    return;
+  }
+  std::string why = Reason(error);
+  if (HostCutFile(recorder.file, recorder.written) != HostError::None)
+    why += ", and the line cut short could not be taken back";
   StopWriting(why);
 }
 
@@ -84,66 +107,62 @@ bool PressPosition(const InputPosition& position, std::string& token) {
   return true;
 }
 
-// When the next press is due on the platform's clock: kNow at once, kForever not at this step.
-double DueAt(const ScriptEvent& event, const InputPosition& position, double until) {
-  if (event.step < 0) return player.origin + event.time;
-  if (static_cast<std::uint64_t>(event.step) > position.step) return kForever;
-  if (static_cast<std::uint64_t>(event.step) < position.step || !position.waiting) return kNow;
-  // A press that ended a timed wait comes before the wait runs out, even on a slower clock.
-  double at = position.since + event.time;
-  return at < until ? at : until;
-}
-
-void PostNext() {
-  const ScriptEvent& event = player.script.events[player.next++];
-  if (event.step >= 0) player.origin = PlatformNow();
-  if (event.close) throw RunEnded{};
-  PostPress(event.press);
-}
-
 }  // namespace
 
 bool StartRecording(const std::string& path, std::string& error) {
   StopRecording();
-  // Not truncated before the lock is held: the file may be another game's recording under way.
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) return error = "cannot write the recording '" + Shown(path) + "': " + std::strerror(errno), false;
-  struct stat about;
-  bool regular = fstat(fd, &about) == 0 && S_ISREG(about.st_mode);
-  if (regular && flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    int reason = errno;
-    close(fd);
-    if (reason == EWOULDBLOCK)
-      return error = "cannot write the recording '" + Shown(path) + "': another game is recording into it", false;
-    return error = "cannot write the recording '" + Shown(path) + "': " + std::strerror(reason), false;
+  std::string cannot = "cannot write the recording '" + Shown(path) + "': ";
+  HostStep step;
+  HostError opened = HostOpenFile(path, HostAccess::Write, true, recorder.file, step);
+  std::error_code ignored;
+  bool other = opened == HostError::Refused && std::filesystem::exists(Utf8Path(path), ignored) &&
+               !std::filesystem::is_directory(Utf8Path(path), ignored);
+  if (other) {
+    // A pipe or a terminal: written as a stream.
+    recorder.stream = HostOpenStream(path, "w");
+    if (!recorder.stream) {
+      error = cannot + std::strerror(errno);
+      return false;
+    }
+    std::setvbuf(recorder.stream, nullptr, _IONBF, 0);
+  } else if (opened != HostError::None) {
+    recorder.file = kNoHostFile;
+    error = cannot + Reason(opened);
+    return false;
+  } else {
+    // Not cut before the lock is held: the file may be another game's recording under way.
+    HostError locked = HostTryLockFile(recorder.file);
+    if (locked == HostError::None) locked = HostCutFile(recorder.file, 0);
+    if (locked != HostError::None) {
+      HostCloseFile(recorder.file);
+      recorder.file = kNoHostFile;
+      error = cannot + (locked == HostError::Busy ? "another game is recording into it" : Reason(locked));
+      return false;
+    }
   }
-  if (regular && ftruncate(fd, 0) != 0) {
-    error = "cannot write the recording '" + Shown(path) + "': " + std::strerror(errno);
-    close(fd);
+  recorder.path = path;
+  WriteLine(kRecordingHeader);
+  if (!Writing()) {
+    error = "cannot write the recording '" + Shown(path) + "'";
     return false;
   }
-  recorder.fd = fd;
-  recorder.path = path;
-  recorder.regular = regular;
-  WriteLine(kRecordingHeader);
-  if (recorder.fd < 0) return error = "cannot write the recording '" + Shown(path) + "'", false;
   return true;
 }
 
 void StopRecording() {
-  if (recorder.fd >= 0) close(recorder.fd);
+  CloseRecording();
   recorder = Recorder{};
 }
 
-void RecordPress(const KeyPress& press) {
+void RecordPress(const KeyPress& press, const InputPosition& position) {
   std::string at;
-  if (recorder.fd < 0 || recorder.closed || !PressPosition(CurrentInputPosition(), at)) return;
+  if (!Writing() || recorder.closed || !PressPosition(position, at)) return;
   WriteLine(at + " " + KeyToken(press) + "\n");
 }
 
-void RecordClose() {
+void RecordClose(const InputPosition& position) {
   std::string at;
-  if (recorder.fd < 0 || recorder.closed || !PressPosition(CurrentInputPosition(), at)) return;
+  if (!Writing() || recorder.closed || !PressPosition(position, at)) return;
   WriteLine(at + " Close\n");
   recorder.closed = true;
 }
@@ -152,48 +171,46 @@ bool ReadKeysFile(const std::string& path, const char* what, std::string& text, 
   text.clear();
   note.clear();
   std::string cannot = std::string("cannot read the ") + what + " '" + Shown(path) + "': ";
-  // Not blocking: a FIFO would wait for a writer at the open.
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return error = cannot + std::strerror(errno), false;
-  struct stat about;
-  if (fstat(fd, &about) != 0) {
-    error = cannot + std::strerror(errno);
-    close(fd);
+  HostFile file;
+  HostStep step;
+  HostError opened = HostOpenFile(path, HostAccess::Read, false, file, step);
+  if (opened != HostError::None) {
+    std::error_code ignored;
+    if (opened == HostError::Refused && std::filesystem::is_directory(Utf8Path(path), ignored))
+      error = cannot + "Is a directory";
+    else if (opened == HostError::Refused && std::filesystem::exists(Utf8Path(path), ignored))
+      error = cannot + "it is not a regular file";
+    else
+      error = cannot + Reason(opened);
     return false;
-  }
-  if (S_ISDIR(about.st_mode)) {
-    close(fd);
-    return error = cannot + std::strerror(EISDIR), false;
   }
   std::string tooLong = std::string("the ") + what + " '" + Shown(path) + "' is longer than " +
                         std::to_string(kLongestRecording) + " bytes";
-  if (!S_ISREG(about.st_mode)) {
-    close(fd);
-    return error = cannot + "it is not a regular file", false;
+  std::int64_t length = 0;
+  HostError failed = HostFileLength(file, length);
+  if (failed == HostError::None && static_cast<std::uint64_t>(length) > kLongestRecording) {
+    HostCloseFile(file);
+    error = tooLong;
+    return false;
   }
-  if (static_cast<std::uintmax_t>(about.st_size) > kLongestRecording) {
-    close(fd);
-    return error = tooLong, false;
-  }
-  text.reserve(static_cast<std::size_t>(about.st_size));
-  char part[65536];
-  for (;;) {
-    ssize_t got = read(fd, part, sizeof part);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      error = cannot + std::strerror(errno);
-      close(fd);
+  if (failed == HostError::None) text.reserve(static_cast<std::size_t>(length));
+  std::uint8_t part[65536];
+  for (std::size_t got = 0; failed == HostError::None;) {
+    failed = HostReadAt(file, part, sizeof part, static_cast<std::int64_t>(text.size()), got);
+    if (failed != HostError::None || got == 0) break;
+    // A file growing while it is read stops at the limit all the same.
+    if (text.size() + got > kLongestRecording) {
+      HostCloseFile(file);
+      error = tooLong;
       return false;
     }
-    if (got == 0) break;
-    // A file growing while it is read stops at the limit all the same.
-    if (text.size() + static_cast<std::size_t>(got) > kLongestRecording) {
-      close(fd);
-      return error = tooLong, false;
-    }
-    text.append(part, static_cast<std::size_t>(got));
+    text.append(reinterpret_cast<const char*>(part), got);
   }
-  close(fd);
+  HostCloseFile(file);
+  if (failed != HostError::None) {
+    error = cannot + Reason(failed);
+    return false;
+  }
   // A recording's lines are written whole, each ending in a line end: a last line without one was cut
   // short, and half a press is no press.
   std::string_view header = kRecordingHeader;
@@ -210,31 +227,28 @@ bool ReadKeysFile(const std::string& path, const char* what, std::string& text, 
 void StartPlayback(KeyScript script) {
   player = Player{};
   player.on = true;
-  player.script = std::move(script);
+  player.script.script = std::move(script);
 }
 
 void StopPlayback() { player = Player{}; }
 bool Playing() { return player.on; }
 
-void PlaybackPump(double until) {
-  const InputPosition position = CurrentInputPosition();
-  if (!player.started) player.started = true, player.origin = PlatformNow();
-  const std::vector<ScriptEvent>& events = player.script.events;
+void PlaybackPump(double until, const InputPosition& position, void (*post)(const KeyPress&)) {
+  ScriptPlayer& script = player.script;
+  if (!player.started) {
+    player.started = true;
+    script.origin = PlatformNow();
+  }
   for (;;) {
     PlatformPumpEvents(kNow);  // the window's own events: closing it ends the run
-    bool posted = false;
-    while (player.next < events.size() && DueAt(events[player.next], position, until) <= PlatformNow()) {
-      PostNext();
-      posted = true;
-    }
-    if (posted || until <= PlatformNow()) return;
+    if (PostDuePresses(script, position, until, ScriptPace::Recorded, post) || until <= PlatformNow()) return;
     double target = until;
-    if (player.next < events.size()) {
-      double at = DueAt(events[player.next], position, until);
-      if (at == kForever && until == kForever) {
+    if (!ScriptDone(script)) {
+      double at = ScriptDueAt(script, position, until, ScriptPace::Recorded);
+      if (at == kNotAtThisStep && until == kForever) {
         // The program waits for a press the recording gives only later: it cannot be the same
         // session any more, so the next press comes now rather than never.
-        PostNext();
+        PostNextPress(script, post);
         return;
       }
       if (at < target) target = at;

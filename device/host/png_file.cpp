@@ -2,13 +2,14 @@
 #include "device/host/png_file.h"
 
 #include <png.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
+#include "device/file_system.h"
 #include "device/screen.h"
 #include "device/shown.h"
 
@@ -45,19 +46,19 @@ bool WritePngInto(FILE* file, const std::string& path, int height, Describe desc
 // that could not be written whole (a full disk) is taken away again rather than left half an image.
 template <typename Describe, typename Row>
 bool WritePngFile(const std::string& path, int height, Describe describe, Row row, std::string& error) {
-  FILE* file = std::fopen(path.c_str(), "wb");
+  FILE* file = HostOpenStream(path, "wb");
   if (!file) {
     error = Shown(path) + ": " + std::strerror(errno);
     return false;
   }
-  struct stat about;
-  bool regular = fstat(fileno(file), &about) == 0 && S_ISREG(about.st_mode);
+  std::error_code ignored;
+  bool regular = std::filesystem::is_regular_file(Utf8Path(path), ignored);
   bool written = WritePngInto(file, path, height, describe, row, error);
   if (std::fclose(file) != 0 && written) {
     error = Shown(path) + ": " + std::strerror(errno);
     written = false;
   }
-  if (!written && regular) std::remove(path.c_str());
+  if (!written && regular) std::filesystem::remove(Utf8Path(path), ignored);
   return written;
 }
 
@@ -84,7 +85,9 @@ bool WriteRgbPng(const std::string& path, const std::uint32_t* pixels, int width
   auto row = [&](int y) {
     for (int x = 0; x < width; ++x) {
       std::uint32_t p = pixels[static_cast<std::size_t>(y) * width + x];
-      bytes[3 * x] = (p >> 16) & 0xFF, bytes[3 * x + 1] = (p >> 8) & 0xFF, bytes[3 * x + 2] = p & 0xFF;
+      bytes[3 * x] = (p >> 16) & 0xFF;
+      bytes[3 * x + 1] = (p >> 8) & 0xFF;
+      bytes[3 * x + 2] = p & 0xFF;
     }
     return bytes.data();
   };

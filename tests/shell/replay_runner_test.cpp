@@ -109,7 +109,7 @@ TEST_F(Runner, BadArgumentsGetTheirWholeMessageAndStatusTwo) {
       {"--screenshot \"$(printf 'no\\033/x.png')\" x",
        "cannot write the screenshot 'no\\x1B/x.png': its folder does not exist"},
       {"--record \"$(printf 'no\\r/x.keys')\" x",
-       "cannot write the recording 'no\\x0D/x.keys': No such file or directory"},
+       "cannot write the recording 'no\\x0D/x.keys': its folder does not exist"},
       {"\"$(head -c 100000 /dev/zero | tr '\\0' '\\033')\"",
        "unknown key token "
        "'\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B...'"},
