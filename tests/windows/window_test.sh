@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows game under Wine in a window under Xvfb, played by keys (xdotool) through a game with a save and the
 # list: each screen compared pixel for pixel with the Linux runner's after the same keys, the farewell on standard
-# output, the score file byte for byte the runner's; then closing the window ends the run.
+# output, the score file byte for byte the runner's; then Ctrl+C breaks, and closing the window ends the run.
 #
 # Usage: window_test.sh PATH/TO/vantorisk.exe PATH/TO/vantorisk-replay
 set -euo pipefail
@@ -83,6 +83,17 @@ cmp -s "$work/farewell.txt" "$work/stdout" || fail "the farewell lines are not o
 [ -f "$unix_appdata/vantorisk/scores.dat" ] || fail "the game left no scores.dat in %APPDATA%\\vantorisk"
 cmp "$work/expected/scores.dat" "$unix_appdata/vantorisk/scores.dat" || fail "the score files differ"
 
+# Ctrl+C at the name prompt breaks, as on Linux: the break's screen, and the key after it ends the run with the
+# report on stderr; nothing is saved.
+start_game
+type_keys "x 1 Esc A"
+expect_screen "x 1 Esc A" "prompt"
+xdotool key ctrl+c
+expect_screen "x 1 Esc A Ctrl+C" "break"
+xdotool key x
+wait_for_exit "the game did not end after the key that follows Ctrl+C" "*Break*"
+cmp "$work/expected/scores.dat" "$unix_appdata/vantorisk/scores.dat" || fail "the break changed the score file"
+
 # Closing the window ends the run at once, status 0, nothing on stderr; the record typed so far is not saved.
 start_game
 type_keys "x 1 Esc A"
@@ -90,4 +101,4 @@ expect_screen "x 1 Esc A" "closing"
 xdotool key alt+F4
 wait_for_exit "closing the window did not end the run"
 cmp "$work/expected/scores.dat" "$unix_appdata/vantorisk/scores.dat" || fail "closing the window changed the score file"
-echo "windows window test: ${#steps[@]} screens, the farewell and the list matched the runner; the score file and closing the window too ($(( ($(date +%s%N) - started) / 1000000 )) ms)"
+echo "windows window test: ${#steps[@]} screens, the farewell and the list matched the runner; the score file, Ctrl+C and closing the window too ($(( ($(date +%s%N) - started) / 1000000 )) ms)"
