@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows game under Wine in a window under Xvfb, played by keys (xdotool) through a game with a save and the
 # list: each screen compared pixel for pixel with the Linux runner's after the same keys, the farewell on standard
-# output, the score file byte for byte the runner's; then Ctrl+C breaks, and closing the window ends the run.
+# output, the score file byte for byte the runner's; then Ctrl+C breaks, a game without standard output ends
+# quietly, and closing the window ends the run.
 #
 # Usage: window_test.sh PATH/TO/vantorisk.exe PATH/TO/vantorisk-replay
 set -euo pipefail
@@ -36,7 +37,13 @@ appdata=$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')
 unix_appdata=$(winepath -u "$appdata" 2>/dev/null)
 [ -n "$unix_appdata" ] || fail "no %APPDATA% in the Wine prefix"
 rm -rf "$unix_appdata/vantorisk"
-launch_game() { cd "$work/game" && exec wine "$game" "$@" >"$work/stdout" 2>"$work/stderr"; }
+# The game's stdout goes to $work/stdout, or nowhere at all (closed) with no_stdout=1.
+no_stdout=0
+launch_game() {
+  cd "$work/game"
+  if [ "$no_stdout" = 1 ]; then exec wine "$game" "$@" >&- 2>"$work/stderr"; fi
+  exec wine "$game" "$@" >"$work/stdout" 2>"$work/stderr"
+}
 
 keysym() {
   case "$1" in
@@ -93,6 +100,15 @@ expect_screen "x 1 Esc A Ctrl+C" "break"
 xdotool key x
 wait_for_exit "the game did not end after the key that follows Ctrl+C" "*Break*"
 cmp "$work/expected/scores.dat" "$unix_appdata/vantorisk/scores.dat" || fail "the break changed the score file"
+
+# Without any standard output the farewell is simply not written: no error, status 0.
+no_stdout=1
+start_game
+type_keys "x"
+expect_screen "x" "menu-without-stdout"
+type_keys "4"
+wait_for_exit "the game without a standard output did not end after the farewell"
+no_stdout=0
 
 # Closing the window ends the run at once, status 0, nothing on stderr; the record typed so far is not saved.
 start_game
