@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows game under Wine in a window under Xvfb, played by keys (xdotool) through a game with a save and the
 # list: each screen compared pixel for pixel with the Linux runner's after the same keys, the farewell on standard
-# output, the score file byte for byte the runner's; then Ctrl+C and Ctrl+Break break, a game without standard output ends
-# quietly, and closing the window ends the run.
+# output, the score file byte for byte the runner's; then Ctrl+C and Ctrl+Break break, a game without standard
+# output ends quietly, and closing the window ends the run.
 #
 # Usage: window_test.sh PATH/TO/vantorisk.exe PATH/TO/vantorisk-replay
 set -euo pipefail
