@@ -4,7 +4,7 @@
 # Debian package.
 set -euo pipefail
 cd "$(dirname "$0")"
-tools/ensure-packages cmake make g++ pkg-config libpng-dev libgtest-dev libbenchmark-dev clang-16 libclang-rt-16-dev \
+tools/ensure-packages cmake make g++ pkg-config python3 libpng-dev libgtest-dev libbenchmark-dev clang-16 libclang-rt-16-dev \
   clang-format-14 libsdl2-dev libx11-dev libxext-dev xvfb xdotool imagemagick desktop-file-utils appstream mandoc dpkg-dev file \
   openbox x11-utils emscripten node-acorn chromium lintian g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 zip
 # The browser tests install puppeteer-core with npm; a machine whose node came without npm gets Debian's.

@@ -30,8 +30,10 @@ Frame FrameFor(int size) {
   for (int y = 0; y < kSide; ++y)
     for (int x = 0; x < kSide; ++x)
       if (PixelAt(x, y) == 0) {
-        left = std::min(left, x), right = std::max(right, x);
-        top = std::min(top, y), bottom = std::max(bottom, y);
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
       }
   int side = std::max(size, std::max(right - left, bottom - top) + 2);
   return {(left + right + 1 - side) / 2, (top + bottom + 1 - side) / 2, side};

@@ -38,7 +38,8 @@ void ShowScores() {
   ClearScreen();
   TextFile file = OpenTextFile(ScoreFilePath(), TextFileMode::Input);
   DrawStarField(1000, 639, 479);
-  LocateText(1, 35), PrintLine("HIGHSCORES");
+  LocateText(1, 35);
+  PrintLine("HIGHSCORES");
   LocateText(2, 1);
   while (!FileAtEnd(file)) PrintLine(FileReadItem(file));
   SleepSeconds(0);
@@ -49,5 +50,6 @@ void ClearScores() {
   ClearScreen();
   TextFile file = OpenTextFile(ScoreFilePath(), TextFileMode::Output);
   CloseTextFile(file);
-  LocateText(1, 30), PrintLine("Completed");
+  LocateText(1, 30);
+  PrintLine("Completed");
 }

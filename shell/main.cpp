@@ -20,7 +20,10 @@ namespace {
 // Reads a recording for --play; false, with the reason, when it cannot be read or has a bad token.
 bool LoadRecording(const std::string& path, KeyScript& script, std::string& error) {
   std::FILE* file = HostOpenStream(path, "rb");
-  if (!file) return error = "cannot read the recording '" + path + "': " + std::strerror(errno), false;
+  if (!file) {
+    error = "cannot read the recording '" + path + "': " + std::strerror(errno);
+    return false;
+  }
   std::string text;
   char part[65536];
   std::size_t got;
@@ -28,8 +31,14 @@ bool LoadRecording(const std::string& path, KeyScript& script, std::string& erro
   bool failed = std::ferror(file);
   int reason = errno;
   std::fclose(file);
-  if (failed) return error = "cannot read the recording '" + path + "': " + std::strerror(reason), false;
-  if (!ParseKeyScript({text}, script, error)) return error = "the recording '" + path + "': " + error, false;
+  if (failed) {
+    error = "cannot read the recording '" + path + "': " + std::strerror(reason);
+    return false;
+  }
+  if (!ParseKeyScript({text}, script, error)) {
+    error = "the recording '" + path + "': " + error;
+    return false;
+  }
   return true;
 }
 
@@ -55,12 +64,16 @@ int main(int argc, char** argv) {
   std::string error;
   if (!options.playFile.empty()) {
     KeyScript script;
-    if (!LoadRecording(options.playFile, script, error))
-      return std::fprintf(stderr, "vantorisk: %s\n", error.c_str()), 2;
+    if (!LoadRecording(options.playFile, script, error)) {
+      std::fprintf(stderr, "vantorisk: %s\n", error.c_str());
+      return 2;
+    }
     StartPlayback(std::move(script));
   }
-  if (!options.recordFile.empty() && !StartRecording(options.recordFile, error))
-    return std::fprintf(stderr, "vantorisk: %s\n", error.c_str()), 2;
+  if (!options.recordFile.empty() && !StartRecording(options.recordFile, error)) {
+    std::fprintf(stderr, "vantorisk: %s\n", error.c_str());
+    return 2;
+  }
   RunOutcome outcome = RunProgram();
   StopRecording();
   // The farewell stays on the console, as it did once the program had ended.

@@ -44,7 +44,10 @@ constexpr std::size_t kLongestKeysFile = 1 << 20;
 // The whole keys file, or false with `error` saying why not.
 bool ReadKeysFile(const std::string& path, std::string& text, std::string& error) {
   std::FILE* file = HostOpenStream(path, "rb");
-  if (!file) return error = "cannot read the keys file '" + path + "': " + std::strerror(errno), false;
+  if (!file) {
+    error = "cannot read the keys file '" + path + "': " + std::strerror(errno);
+    return false;
+  }
   char part[65536];
   for (;;) {
     std::size_t got = std::fread(part, 1, sizeof part, file);

@@ -70,7 +70,9 @@ bool WriteRgbPng(const std::string& path, const std::uint32_t* pixels, int width
   auto row = [&](int y) {
     for (int x = 0; x < width; ++x) {
       std::uint32_t p = pixels[static_cast<std::size_t>(y) * width + x];
-      bytes[3 * x] = (p >> 16) & 0xFF, bytes[3 * x + 1] = (p >> 8) & 0xFF, bytes[3 * x + 2] = p & 0xFF;
+      bytes[3 * x] = (p >> 16) & 0xFF;
+      bytes[3 * x + 1] = (p >> 8) & 0xFF;
+      bytes[3 * x + 2] = p & 0xFF;
     }
     return bytes.data();
   };

@@ -49,13 +49,18 @@ TEST_P(IconTest, ShowsTheWalkerPicture) {
   int left = kSide, top = kSide, right = -1, bottom = -1;
   for (int y = 0; y < kSide; ++y)
     for (int x = 0; x < kSide; ++x)
-      if (PixelAt(x, y) == 0)
-        left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+      if (PixelAt(x, y) == 0) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
   const int side = std::max(size, std::max(right - left, bottom - top) + 2);
   const int x0 = (left + right + 1 - side) / 2, y0 = (top + bottom + 1 - side) / 2;
   ASSERT_TRUE(x0 <= left && y0 <= top && right < x0 + side && bottom < y0 + side) << "the figure is cut off";
   auto black = [&](int x, int y) {
-    x += x0, y += y0;
+    x += x0;
+    y += y0;
     return x >= 0 && y >= 0 && x < kSide && y < kSide && PixelAt(x, y) == 0;
   };
   // Each black pixel of the figure leaves black where it lands, and each black icon pixel has a

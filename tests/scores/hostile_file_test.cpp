@@ -301,8 +301,14 @@ TEST_P(MeddledWhileTyping, RecordGoesWhereThePathPointsAtWriteTimeOrTheRunEnds) 
         rename((folder + "/new.dat").c_str(), path.c_str());
         break;
       case Meddle::RenameFolder: rename(folder.c_str(), moved.c_str()); break;
-      case Meddle::ReplaceByFifo: unlink(path.c_str()), mkfifo(path.c_str(), 0666); break;
-      case Meddle::ReplaceByFolder: unlink(path.c_str()), mkdir(path.c_str(), 0755); break;
+      case Meddle::ReplaceByFifo:
+        unlink(path.c_str());
+        mkfifo(path.c_str(), 0666);
+        break;
+      case Meddle::ReplaceByFolder:
+        unlink(path.c_str());
+        mkdir(path.c_str(), 0755);
+        break;
       case Meddle::Truncate: truncate(path.c_str(), 0); break;
     }
   };

@@ -20,13 +20,17 @@ struct LineCase {
 
 GameOptions With(GameOptions::Display display, int scale, std::string folder, bool mute) {
   GameOptions options;
-  options.display = display, options.scale = scale, options.dataFolder = std::move(folder), options.mute = mute;
+  options.display = display;
+  options.scale = scale;
+  options.dataFolder = std::move(folder);
+  options.mute = mute;
   return options;
 }
 
 GameOptions Journal(std::string record, std::string play) {
   GameOptions options;
-  options.recordFile = std::move(record), options.playFile = std::move(play);
+  options.recordFile = std::move(record);
+  options.playFile = std::move(play);
   return options;
 }
 
