@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -12,10 +13,12 @@
 #include "device/host/key_script.h"
 #include "device/host/settings_file.h"
 #include "device/journal.h"
+#include "device/shown.h"
 
 #include "device/sdl/window.h"
 #include "scores/scores.h"
 #include "shell/command_line.h"
+#include "shell/memory_reserve.h"
 #include "shell/shell.h"
 #include "shell/signals.h"
 
@@ -23,24 +26,11 @@ namespace {
 
 // Reads a recording for --play; false, with the reason, when it cannot be read or has a bad token.
 bool LoadRecording(const std::string& path, KeyScript& script, std::string& error) {
-  std::FILE* file = HostOpenStream(path, "rb");
-  if (!file) {
-    error = "cannot read the recording '" + path + "': " + std::strerror(errno);
-    return false;
-  }
-  std::string text;
-  char part[65536];
-  std::size_t got;
-  while ((got = std::fread(part, 1, sizeof part, file)) > 0) text.append(part, got);
-  bool failed = std::ferror(file);
-  int reason = errno;
-  std::fclose(file);
-  if (failed) {
-    error = "cannot read the recording '" + path + "': " + std::strerror(reason);
-    return false;
-  }
+  std::string text, note;
+  if (!ReadKeysFile(path, "recording", text, error, note)) return false;
+  if (!note.empty()) std::fprintf(stderr, "vantorisk: %s\n", note.c_str());
   if (!ParseKeyScript({text}, script, error)) {
-    error = "the recording '" + path + "': " + error;
+    error = "the recording '" + Shown(path) + "': " + error;
     return false;
   }
   return true;
@@ -57,8 +47,8 @@ bool DataFolderExists(const GameOptions& options, const std::string& folder) {
   std::filesystem::file_status status = std::filesystem::status(Utf8Path(folder), error);
   if (std::filesystem::is_directory(status)) return true;
   std::string why = std::filesystem::exists(status) ? "not a folder" : error ? error.message() : "not there";
-  std::fprintf(stderr, "vantorisk: the data folder '%s' given by %s cannot be used: %s\n", ShownBytes(folder).c_str(),
-               from, why.c_str());
+  std::fprintf(stderr, "vantorisk: the data folder '%s' given by %s cannot be used: %s\n", Shown(folder).c_str(), from,
+               why.c_str());
   return false;
 }
 
@@ -81,7 +71,7 @@ KeptSettings ReadKeptSettings(const GameOptions& options) {
     case SettingsRead::Read: kept.writable = true; break;
     case SettingsRead::Refused:
       std::fprintf(stderr, "vantorisk: the settings file '%s' is ignored and left as it is: %s\n",
-                   ShownBytes(kept.path).c_str(), error.c_str());
+                   Shown(kept.path).c_str(), error.c_str());
       kept.stored = StoredSettings{};
       break;
   }
@@ -115,16 +105,11 @@ void WriteKeptSettings(KeptSettings& kept) {
   stored.fullscreen = fullscreen;
   std::string error;
   if (!WriteSettingsFile(kept.path, stored, error))
-    std::fprintf(stderr, "vantorisk: the settings file '%s' is not written: %s\n", ShownBytes(kept.path).c_str(),
+    std::fprintf(stderr, "vantorisk: the settings file '%s' is not written: %s\n", Shown(kept.path).c_str(),
                  error.c_str());
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  PrepareStandardOutput(true);
-  IgnoreFileSizeSignal();
-  HangUpAsTerminate();
+int Run(int argc, char** argv) {
   GameCommandLine line = ParseGameCommandLine(HostArguments(argc, argv));
   const GameOptions& options = line.options;
   std::string folder = options.dataFolder.empty() ? DefaultDataFolder() : options.dataFolder;
@@ -165,4 +150,25 @@ int main(int argc, char** argv) {
   if (outcome.atStartUp || outcome.kind == RunOutcome::Failure || outcome.kind == RunOutcome::Break)
     std::fprintf(stderr, "%s\n", outcome.report.c_str());
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  PrepareStandardOutput(true);
+  if (!ReserveMemoryForTheEnding()) {
+    // Out of memory before anything ran: no exception could be thrown for it.
+    std::fputs("Out of memory\n", stderr);
+    return 0;
+  }
+  IgnoreFileSizeSignal();
+  IgnoreBrokenPipe();
+  HangUpAsTerminate();
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out before the window opened (reading a recording): the start-up failure's message.
+    std::fputs("Out of memory\n", stderr);
+    return 0;
+  }
 }

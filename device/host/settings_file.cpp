@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "device/file_system.h"
-#include "device/host/key_script.h"
+#include "device/shown.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ bool Refuse(std::string& error, std::string why) {
   return false;
 }
 
-std::string Quoted(std::string_view text) { return "'" + ShownBytes(std::string(text)) + "'"; }
+std::string Quoted(std::string_view text) { return "'" + Shown(text) + "'"; }
 
 // What a host failure means, in a few words for the one stderr line.
 const char* Described(HostError error) {
