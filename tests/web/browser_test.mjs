@@ -370,6 +370,30 @@ const tests = {
     await context.close();
   },
 
+  // At the name prompt the canvas shows the blinking underline in the cell after the typed text (mode
+  // 12's scan lines 13 and 14 of row 1, column 21), lit and dark in turn; the rest is the runner's screen.
+  async cursorBlinksAtTheNamePrompt(browser, url) {
+    const context = await browser.createBrowserContext();
+    const page = await openPage(context, url);
+    await waitForFrames(page);
+    await typeTokens(page, 'x 1 Esc A b');
+    await expectScreen(page, 'name-prompt-cursor-dark', replayScreen(replay, 'x 1 Esc A b'));
+    const kinds = new Set();
+    for (let i = 0; i < 16; ++i) {
+      kinds.add(await page.evaluate(() => {
+        const data = Module.vantoriskPicture.pixels().data;
+        const width = document.getElementById('screen').width;
+        let white = 0;
+        for (let y = 13; y <= 14; ++y)
+          for (let x = 160; x < 168; ++x) white += data[(y * width + x) * 4] === 255 ? 1 : 0;
+        return white === 16 ? 'lit' : white === 0 ? 'dark' : `${white} of 16 pixels lit`;
+      }));
+      await sleep(70);
+    }
+    expect(kinds.has('lit') && kinds.has('dark') && kinds.size === 2, `the cursor's cell was ${[...kinds].join(', ')}`);
+    await context.close();
+  },
+
   // PrintScreen and F12 download the screen as it is, and the game never sees them: the menu stays.
   async screenshotKeysDownloadTheScreen(browser, url) {
     const context = await browser.createBrowserContext();
