@@ -165,4 +165,4 @@ grep -qx "ended: failure: Permission denied" "$work/held.out" ||
 [ "$waited" -ge 3000 ] || fail "the save gave up after $waited ms, not after the lock's three seconds"
 [ "$(cat "$work/held/scores.dat")" = $'Old 1 \r' ] || fail "the held file changed: $(od -c "$work/held/scores.dat")"
 echo "windows runner test: a held lock gave 'Permission denied' after $waited ms, the file unchanged"
-echo "windows runner test: $(( ($(date +%s%N) - started) / 1000000 )) ms in all"
+report_time "windows runner test: $(( ($(date +%s%N) - started) / 1000000 )) ms in all"

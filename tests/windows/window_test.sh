@@ -126,4 +126,5 @@ expect_screen "x 1 Esc A" "closing"
 xdotool key alt+F4
 wait_for_exit "closing the window did not end the run"
 cmp "$work/expected/scores.dat" "$unix_appdata/vantorisk/scores.dat" || fail "closing the window changed the score file"
-echo "windows window test: ${#steps[@]} screens, the farewell and the list matched the runner; the score file, Ctrl+C, Ctrl+Break and closing the window too ($(( ($(date +%s%N) - started) / 1000000 )) ms)"
+echo "windows window test: ${#steps[@]} screens, the farewell and the list matched the runner; the score file, Ctrl+C, Ctrl+Break and closing the window too"
+report_time "windows window test: $(( ($(date +%s%N) - started) / 1000000 )) ms in all"
