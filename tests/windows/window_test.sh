@@ -31,6 +31,8 @@ use_wine_prefix
 started=$(date +%s%N)
 
 start_xvfb 1280x1024
+# Wine starts a windowed program more slowly than Linux does, the more so on a loaded machine.
+window_wait=300
 mkdir -p "$work/game" "$work/expected"
 # The game's own data folder: %APPDATA%\vantorisk in the prefix, with no --data-dir.
 appdata=$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')
