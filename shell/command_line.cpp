@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "device/file_system.h"
+#include "device/shown.h"
 
 #ifndef VANTORISK_VERSION
 #define VANTORISK_VERSION "unknown"
@@ -43,7 +44,7 @@ const Flag<GameOptions> kGameFlags[] = {
      int n = 0;
      auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
      if (error != std::errc() || end != value.data() + value.size() || n < 1 || n > 16)
-       return "--scale needs a whole number from 1 to 16, not '" + value + "'";
+       return "--scale needs a whole number from 1 to 16, not '" + Shown(value) + "'";
      o.scale = n;
      return std::string();
    }},
@@ -69,7 +70,7 @@ const Flag<RunnerOptions> kRunnerFlags[] = {
      std::filesystem::path folder = Utf8Path(value).parent_path();
      std::error_code error;
      if (!folder.empty() && !std::filesystem::is_directory(folder, error))
-       return "cannot write the screenshot '" + value + "': its folder does not exist";
+       return "cannot write the screenshot '" + Shown(value) + "': its folder does not exist";
      o.screenshot = value;
      return std::string();
    }},
@@ -164,7 +165,7 @@ CommandLine<Options> Read(const Program<Options>& program, const std::vector<std
     }
     const Flag<Options>* flag = FindFlag(program, name);
     if (!flag) {
-      if (name.size() > 2 && name.rfind("--", 0) == 0) return Refuse(program, "unknown flag '" + name + "'");
+      if (name.size() > 2 && name.rfind("--", 0) == 0) return Refuse(program, "unknown flag '" + Shown(name) + "'");
       if (std::string error = program.other(line.options, arguments[i]); !error.empty()) return Refuse(program, error);
       continue;
     }
@@ -186,8 +187,8 @@ CommandLine<Options> Read(const Program<Options>& program, const std::vector<std
 
 // The game takes flags only.
 std::string NoPositional(GameOptions&, const std::string& argument) {
-  if (argument.rfind("-", 0) == 0) return "unknown flag '" + argument + "'";
-  return "unexpected argument '" + argument + "' (the game takes only flags)";
+  if (argument.rfind("-", 0) == 0) return "unknown flag '" + Shown(argument) + "'";
+  return "unexpected argument '" + Shown(argument) + "' (the game takes only flags)";
 }
 
 // The runner's other arguments are tokens, each argument possibly several.

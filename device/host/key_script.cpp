@@ -7,11 +7,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <utility>
 
 #include "device/host/codepage.h"
 #include "device/host/key_table.h"
+#include "device/shown.h"
 
 namespace {
 
@@ -82,21 +82,6 @@ bool ParseSeconds(const std::string& text, double& seconds) {
   char* end = nullptr;
   seconds = std::strtod(text.c_str(), &end);
   return *end == '\0' && std::isfinite(seconds) && seconds >= 0;
-}
-
-// A token as a message shows it: printable ASCII as it is, every other byte as \xHH, so that a NUL, a
-// line end or a broken UTF-8 sequence neither cuts the message short nor hides in it.
-std::string Shown(const std::string& token) {
-  std::string shown;
-  for (unsigned char c : token) {
-    if (c >= 0x20 && c < 0x7F && c != '\\') {
-      shown += static_cast<char>(c);
-    } else {
-      const char* hex = "0123456789ABCDEF";
-      shown += c == '\\' ? std::string("\\\\") : std::string{'\\', 'x', hex[c >> 4], hex[c & 15]};
-    }
-  }
-  return shown;
 }
 
 // wait:S or gap:S with S a number of seconds from 0 to kLongestWait.
@@ -228,7 +213,7 @@ struct Reading {
   double gap = 0.5;
   bool atPending = false;
   ScriptEvent at;
-  std::int64_t lastStep = -1;
+  std::int32_t lastStep = -1;
 };
 
 // wait:S lets S seconds pass, gap:S sets the time between keys.
@@ -260,11 +245,15 @@ bool ReadStep(Reading& reading, const std::string& token, std::string& error) {
     offset = place.substr(plus + 1);
     place.resize(plus);
   }
-  char* end = nullptr;
-  long long step = std::strtoll(place.c_str(), &end, 10);
+  // At most nine digits: the longest step has nine, and nothing overflows on the way.
+  std::int32_t step = 0;
+  bool digits = !place.empty() && place.size() <= 9;
+  for (char c : place) {
+    if (c < '0' || c > '9') digits = false;
+    if (digits) step = step * 10 + (c - '0');
+  }
   double seconds = 0;
-  if (place.empty() || *end != '\0' || !std::isdigit(static_cast<unsigned char>(place[0])) || step < 0 ||
-      !ParseSeconds(offset, seconds) || seconds > kLongestWait) {
+  if (!digits || step > kLongestStep || !ParseSeconds(offset, seconds) || seconds > kLongestPressSeconds) {
     error = "bad step in token '" + Shown(token) + "'";
     return false;
   }
@@ -307,24 +296,48 @@ bool ReadToken(Reading& reading, const std::string& token, std::string& error) {
   return ReadKey(reading, token, error);
 }
 
+// The words of a line as the runner reads them: runs of bytes between white space.
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// Calls `act` with each token of the runner's arguments, comment lines left out, until it returns false.
+template <typename Act>
+bool EachToken(const std::vector<std::string>& arguments, Act act) {
+  for (const std::string& argument : arguments) {
+    std::string_view rest = argument;
+    while (!rest.empty()) {
+      std::size_t lineEnd = rest.find('\n');
+      std::string_view line = rest.substr(0, lineEnd);
+      rest.remove_prefix(lineEnd == std::string_view::npos ? rest.size() : lineEnd + 1);
+      std::size_t first = line.find_first_not_of(" \t\r");
+      if (first != std::string_view::npos && line.substr(first, 2) == "# ") continue;
+      for (;;) {
+        std::size_t begin = 0;
+        while (begin < line.size() && IsSpace(line[begin])) ++begin;
+        std::size_t end = begin;
+        while (end < line.size() && !IsSpace(line[end])) ++end;
+        if (begin == end) break;
+        if (!act(line.substr(begin, end - begin))) return false;
+        line.remove_prefix(end);
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ParseKeyScript(const std::vector<std::string>& arguments, KeyScript& script, std::string& error) {
   script = KeyScript{};
   Reading reading;
-  for (const std::string& argument : arguments) {
-    std::istringstream lines(argument);
-    std::string line;
-    while (std::getline(lines, line)) {
-      std::size_t first = line.find_first_not_of(" \t\r");
-      if (first != std::string::npos && line.compare(first, 2, "# ") == 0) continue;
-      std::istringstream words(line);
-      std::string token;
-      while (words >> token) {
-        if (!ReadToken(reading, token, error)) return false;
-      }
-    }
-  }
+  // Room for every press at once: a long recording never holds twice its presses while it grows.
+  std::size_t presses = 0;
+  EachToken(arguments, [&presses](std::string_view token) {
+    presses += !StartsWith(token, "wait:") && !StartsWith(token, "gap:") && !StartsWith(token, "at:");
+    return true;
+  });
+  reading.script.events.reserve(presses);
+  if (!EachToken(arguments, [&](std::string_view token) { return ReadToken(reading, std::string(token), error); }))
+    return false;
   if (reading.atPending) {
     error = "an at: token has no key after it";
     return false;

@@ -188,6 +188,13 @@ TEST(KeyScript, StepTokens) {
       {"at:-5 a", "at:-5", {}, {}},
       {"at:5 wait:1 a", "wait:1", {}, {}},
       {"Closer", "Closer", {}, {}},
+      // The limits the recorder keeps to: a step up to a hundred million, seconds up to a day.
+      {"at:100000000+86400 a", nullptr, {100000000}, {86400}},
+      {"at:0003+3700.471 a", nullptr, {3}, {3700.471}},
+      {"at:100000001 a", "bad step in token 'at:100000001'", {}, {}},
+      {"at:5+86400.001 a", "bad step in token 'at:5+86400.001'", {}, {}},
+      {"at:9223372036854775807+0 x", "bad step in token 'at:9223372036854775807+0'", {}, {}},
+      {"at:18446744073709551616+0 x", "bad step in token 'at:18446744073709551616+0'", {}, {}},
   };
   // clang-format on
   for (const StepCase& c : cases) {
