@@ -348,12 +348,17 @@ struct OtherProgramsLock {
   OtherProgramsLock(const std::string& path, const char* kind) {
     holder = fork();
     if (holder == 0) {
+      // A group of its own, so that its sleep goes with it; and no standard stream of the test's, which
+      // a sleep outliving it would hold open for a minute.
+      setpgid(0, 0);
       int null = open("/dev/null", O_RDWR);
       dup2(null, 0);
       dup2(null, 1);
+      dup2(null, 2);
       execlp("flock", "flock", kind, "-o", path.c_str(), "sleep", "60", static_cast<char*>(nullptr));
       _exit(127);
     }
+    setpgid(holder, holder);  // as the child does, whichever comes first
     // It holds the lock once an exclusive one can no longer be had.
     for (int i = 0; i < 2000; ++i) {
       int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -366,7 +371,7 @@ struct OtherProgramsLock {
   bool Holds() const { return holder > 0 && waitpid(holder, nullptr, WNOHANG) == 0; }
   ~OtherProgramsLock() {
     if (holder <= 0) return;
-    kill(holder, SIGKILL);
+    kill(-holder, SIGKILL);
     waitpid(holder, nullptr, 0);
   }
 };
