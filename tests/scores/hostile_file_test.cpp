@@ -348,8 +348,7 @@ struct OtherProgramsLock {
   OtherProgramsLock(const std::string& path, const char* kind) {
     holder = fork();
     if (holder == 0) {
-      // A group of its own, so that its sleep goes with it; and no standard stream of the test's, which
-      // a sleep outliving it would hold open for a minute.
+      // A group of its own, so that the sleep under it goes too; no stream of the test's kept open.
       setpgid(0, 0);
       int null = open("/dev/null", O_RDWR);
       dup2(null, 0);
@@ -358,7 +357,6 @@ struct OtherProgramsLock {
       execlp("flock", "flock", kind, "-o", path.c_str(), "sleep", "60", static_cast<char*>(nullptr));
       _exit(127);
     }
-    setpgid(holder, holder);  // as the child does, whichever comes first
     // It holds the lock once an exclusive one can no longer be had.
     for (int i = 0; i < 2000; ++i) {
       int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -31,6 +31,8 @@ use_wine_prefix
 started=$(date +%s%N)
 
 start_xvfb 1280x1024
+# Wine starts a windowed program more slowly than Linux does, the more so on a loaded machine.
+window_wait=300
 mkdir -p "$work/game" "$work/expected"
 # The game's own data folder: %APPDATA%\vantorisk in the prefix, with no --data-dir.
 appdata=$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')
@@ -119,4 +121,5 @@ expect_screen "x 1 Esc A" "closing"
 xdotool key alt+F4
 wait_for_exit "closing the window did not end the run"
 cmp "$work/expected/scores.dat" "$unix_appdata/vantorisk/scores.dat" || fail "closing the window changed the score file"
-echo "windows window test: ${#steps[@]} screens, the farewell and the list matched the runner; the score file, Ctrl+C, Ctrl+Break and closing the window too ($(( ($(date +%s%N) - started) / 1000000 )) ms)"
+echo "windows window test: ${#steps[@]} screens, the farewell and the list matched the runner; the score file, Ctrl+C, Ctrl+Break and closing the window too"
+report_time "windows window test: $(( ($(date +%s%N) - started) / 1000000 )) ms in all"
