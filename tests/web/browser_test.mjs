@@ -1,6 +1,7 @@
 // The page in headless Chromium: each screen read back from the canvas at its own size matches the
 // runner's after the same keys, a saved score outlives a reload, a key typed ahead of the teleport
-// message waits in the queue, and a failing store gives the failure table's message.
+// message waits in the queue, two tabs saving at once keep both records, and a failing store, a failing
+// write and a store over its quota give the failure table's message.
 //
 // Usage: node browser_test.mjs PAGE_FOLDER NODE_MODULES_FOLDER PATH/TO/vantorisk-replay
 import fs from 'node:fs';
