@@ -86,6 +86,8 @@ const Flag<RunnerOptions> kRunnerFlags[] = {
    }},
   {"--record", "FILE", "write the run's presses to FILE as a recording",
    [](RunnerOptions& o, const std::string& value) { return Needed(o.record, value, "--record needs a file name"); }},
+  {"--key-names", nullptr, "list every key name of the tokens with its X11 keysym and browser code, and exit",
+   [](RunnerOptions& o, const std::string&) { o.listKeyNames = true; return std::string(); }},
 };
 // clang-format on
 
@@ -103,7 +105,7 @@ struct Program {
 constexpr const char* kGameUsage = "usage: vantorisk [--help] [--version] [FLAG ...]\n";
 constexpr const char* kRunnerUsage =
     "usage: vantorisk-replay [--version] [--data-dir DIR] [--screenshot FILE.png] [--frames DIR] [--transcript]\n"
-    "                        [--keys-file FILE] [--record FILE] [TOKEN ...]\n";
+    "                        [--keys-file FILE] [--record FILE] [--key-names] [TOKEN ...]\n";
 
 template <typename Options>
 CommandLine<Options> Refuse(const Program<Options>& program, const std::string& message) {

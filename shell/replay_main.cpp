@@ -11,6 +11,7 @@
 #include "device/file_system.h"
 #include "device/headless/headless.h"
 #include "device/host/key_script.h"
+#include "device/host/key_table.h"
 #include "device/host/png_file.h"
 #include "device/journal.h"
 #include "device/screen.h"
@@ -68,6 +69,11 @@ int Run(int argc, char** argv) {
   std::fputs(line.err.c_str(), stderr);
   if (!line.run) return line.exitStatus;
   const RunnerOptions& options = line.options;
+  if (options.listKeyNames) {
+    // One line a key: its name in tokens, its X11 keysym, the browser's code; the test drivers read these.
+    for (const PcKeyNames& names : AllPcKeyNames()) std::printf("%s\t%s\t%s\n", names.name, names.x11, names.web);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   const std::string& frames = options.frames;
   KeyScript script;
   std::string error;

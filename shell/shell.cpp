@@ -80,9 +80,9 @@ void RunMenu() {
 void Farewell() {
   ClearScreen();
   for (const char* line : kFarewellLines) PrintLine(line);
-  // Deliberately not the original's end at once: its console kept the farewell after the program
-  // ended, but a window closes with the run and the player would see the menu vanish. So the last
-  // screen stays up for the game's two-second wait (a key press ends it sooner).
+  // Departure: the farewell stays up for the game's two-second wait (a key press ends it sooner)
+  // instead of the program ending at once: the DOS console kept it after the program ended, but a
+  // window closes with the run and the player would see the menu vanish.
   try {
     SleepSeconds(2);
   } catch (const RunEnded&) {

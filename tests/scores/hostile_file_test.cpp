@@ -348,9 +348,12 @@ struct OtherProgramsLock {
   OtherProgramsLock(const std::string& path, const char* kind) {
     holder = fork();
     if (holder == 0) {
+      // A group of its own, so that the sleep under it goes too; no stream of the test's kept open.
+      setpgid(0, 0);
       int null = open("/dev/null", O_RDWR);
       dup2(null, 0);
       dup2(null, 1);
+      dup2(null, 2);
       execlp("flock", "flock", kind, "-o", path.c_str(), "sleep", "60", static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -366,7 +369,7 @@ struct OtherProgramsLock {
   bool Holds() const { return holder > 0 && waitpid(holder, nullptr, WNOHANG) == 0; }
   ~OtherProgramsLock() {
     if (holder <= 0) return;
-    kill(holder, SIGKILL);
+    kill(-holder, SIGKILL);
     waitpid(holder, nullptr, 0);
   }
 };

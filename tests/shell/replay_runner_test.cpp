@@ -72,6 +72,23 @@ TEST_F(Runner, RefusesWhatItDoesNotKnowAndRunsNothing) {
   }
 }
 
+// --key-names lists the key table the test drivers type from: one line a key, its token name, X11
+// keysym and browser code, each name a token that reads back.
+TEST_F(Runner, KeyNamesListTheTable) {
+  RunnerResult run = RunRunner(folder, "--key-names");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  for (const char* line : {"Esc\tEscape\tEscape\n", "KPEnter\tKP_Enter\tNumpadEnter\n", "PgUp\tPrior\tPageUp\n"})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << " is missing:\n" << run.out;
+  std::istringstream lines(run.out);
+  std::ofstream keys(folder + "/names.keys");
+  std::string line;
+  while (std::getline(lines, line)) keys << "Alt+" << line.substr(0, line.find('\t')) << "\n";
+  keys.close();
+  RunnerResult names = RunRunner(folder, "--data-dir . --keys-file names.keys");
+  EXPECT_EQ(names.status, 0) << names.err;
+}
+
 // Each bad argument is named in one whole message, with status 2, before anything runs.
 TEST_F(Runner, BadArgumentsGetTheirWholeMessageAndStatusTwo) {
   std::ofstream(folder + "/nul.keys", std::ios::binary) << std::string("x a\0b 4", 7);
