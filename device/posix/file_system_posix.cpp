@@ -9,6 +9,9 @@
 #include <ctime>
 
 #include "device/file_system.h"
+#if defined(__EMSCRIPTEN__)
+#include "device/web/store.h"
+#endif
 
 namespace {
 
@@ -53,6 +56,10 @@ int Descriptor(HostFile file) { return static_cast<int>(file); }
 
 // O_NONBLOCK lets a FIFO's open return at once, to be refused.
 HostError HostOpenFile(const std::string& path, HostAccess access, bool create, HostFile& file, HostStep& step) {
+#if defined(__EMSCRIPTEN__)
+  // The page's tabs share one stored file: what another tab wrote is read, never an old copy.
+  WebStoreRefreshPath(path.c_str());
+#endif
   int flags = (access == HostAccess::Read    ? O_RDONLY
                : access == HostAccess::Write ? O_WRONLY
                                              : O_RDWR) |
@@ -146,13 +153,25 @@ HostError HostFlushFile(HostFile file) {
 }
 
 HostError HostTryLockFile(HostFile file) {
+#if defined(__EMSCRIPTEN__)
+  // The lock across the page's tabs; once it is held, the file is what the store holds now, so the
+  // write that follows finds its end again as on a disk.
+  if (!WebStoreLock()) return HostError::Busy;
+  WebStoreRefreshFile(Descriptor(file));
+  return HostError::None;
+#endif
   for (;;) {
     if (flock(Descriptor(file), LOCK_EX | LOCK_NB) == 0) return HostError::None;
     if (errno != EINTR) return LastError();
   }
 }
 
-void HostUnlockFile(HostFile file) { flock(Descriptor(file), LOCK_UN); }
+void HostUnlockFile(HostFile file) {
+#if defined(__EMSCRIPTEN__)
+  WebStoreUnlock();
+#endif
+  flock(Descriptor(file), LOCK_UN);
+}
 
 bool HostNamesFile(const std::string& path, HostFile file) {
   struct stat held, named;

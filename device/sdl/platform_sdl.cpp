@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "device/failure.h"
 #include "device/platform.h"
@@ -11,7 +13,26 @@
 #include "device/sdl/events.h"
 #include "device/sdl/video.h"
 
+namespace {
+
+// What opening the window may take from the heap and the address space at once (the video driver, the
+// X libraries' locale tables, the band). Those libraries do not all survive an allocation that fails
+// (one reads through the null pointer it got back), so the memory is made sure of first.
+constexpr std::size_t kWindowStartMemory = std::size_t{4} << 20;
+
+bool MemoryForTheWindow() {
+  void* room = std::malloc(kWindowStartMemory);
+  if (!room) return false;
+  // Touched, so that an overcommitting system has really given it.
+  std::memset(room, 0, kWindowStartMemory);
+  std::free(room);
+  return true;
+}
+
+}  // namespace
+
 void PlatformStart() {
+  if (!MemoryForTheWindow()) Fail("Out of memory");
   StartClock();
   StartEvents();
   if (const char* missing = OpenWindow()) {

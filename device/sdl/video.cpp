@@ -5,10 +5,12 @@
 #include <SDL.h>
 #if !defined(_WIN32)
 #include <dlfcn.h>
+#include <unistd.h>
 #include <stdlib.h>
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -281,11 +283,30 @@ int DropLateWakeupError(void* display, XlibError* error) {
   return previousXHandler ? previousXHandler(display, error) : 0;
 }
 
+using XlibIOErrorHandler = int (*)(void*);
+XlibIOErrorHandler previousXIOHandler = nullptr;
+
+// Xlib ends the process (status 1) when its connection fails, memory running out among the causes: that
+// one ends as memory running out does, with its message and status 0. Nothing can be drawn any more, and
+// no file is being written while the program talks to the X server.
+int EndOutOfMemory(void* display) {
+  if (errno == ENOMEM) {
+    static const char kMessage[] = "Out of memory\n";
+    ssize_t ignored = write(2, kMessage, sizeof kMessage - 1);
+    (void)ignored;
+    _exit(0);
+  }
+  return previousXIOHandler ? previousXIOHandler(display) : 0;
+}
+
 void InstallXErrorHandler() {
   void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD);
   if (!xlib) return;  // SDL is not drawing through Xlib
   auto setHandler = reinterpret_cast<XlibErrorHandler (*)(XlibErrorHandler)>(dlsym(xlib, "XSetErrorHandler"));
   if (setHandler) previousXHandler = setHandler(DropLateWakeupError);
+  auto setIOHandler =
+      reinterpret_cast<XlibIOErrorHandler (*)(XlibIOErrorHandler)>(dlsym(xlib, "XSetIOErrorHandler"));
+  if (setIOHandler) previousXIOHandler = setIOHandler(EndOutOfMemory);
 }
 #else
 void InstallXErrorHandler() {}  // Windows has no Xlib

@@ -1,6 +1,7 @@
 // The page in headless Chromium: each screen read back from the canvas at its own size matches the
 // runner's after the same keys, a saved score outlives a reload, a key typed ahead of the teleport
-// message waits in the queue, and a failing store gives the failure table's message.
+// message waits in the queue, two tabs saving at once keep both records, and a failing store, a failing
+// write and a store over its quota give the failure table's message.
 //
 // Usage: node browser_test.mjs PAGE_FOLDER NODE_MODULES_FOLDER PATH/TO/vantorisk-replay
 import fs from 'node:fs';
@@ -440,6 +441,106 @@ const tests = {
     // 26.5 steps a second: about 26 in the second after, neither stopped nor racing to catch up.
     expect(framesShown - framesLater >= 20 && framesShown - framesLater <= 32,
       `the title drew ${framesShown - framesLater} frames in the second after the tab came back, not about 26`);
+    await context.close();
+  },
+
+  // Two tabs of one profile share one score file: saving in both at once keeps both records, and a
+  // new tab lists both, in every one of 20 trials.
+  async twoTabsSavingAtOnceKeepBothRecords(browser, url) {
+    const trials = 20;
+    let kept = 0;
+    let lastFile = '';
+    const stored = (page) => page.evaluate(() => new TextDecoder('latin1').decode(FS.readFile('/vantorisk/scores.dat')));
+    for (let trial = 0; trial < trials; ++trial) {
+      const context = await browser.createBrowserContext();
+      const [ann, bob] = await Promise.all([openPage(context, url), openPage(context, url)]);
+      // Both tabs shown and running side by side, as two windows would be: a tab in the background would
+      // have its timers throttled and its game's clock stopped.
+      for (const page of [ann, bob]) {
+        const cdp = await page.createCDPSession();
+        await cdp.send('Emulation.setFocusEmulationEnabled', { enabled: true });
+        await cdp.send('Page.setWebLifecycleState', { state: 'active' });
+      }
+      await Promise.all([setHidden(ann, false), setHidden(bob, false)]);
+      await Promise.all([waitForFrames(ann), waitForFrames(bob)]);
+      await Promise.all([typeTokens(ann, 'x 1 Esc A n n'), typeTokens(bob, 'x 1 Esc B o b')]);
+      const state = (page) => page.evaluate(() => JSON.stringify({ frames: Module.vantorisk.frames, forever: Module.vantorisk.forever, hidden: document.hidden, ended: Module.vantorisk.ended }));
+      const atPrompt = (page, name) => page.waitForFunction(() => Module.vantorisk.forever, { timeout: 10000 })
+        .catch(async () => { throw new Mismatch(`trial ${trial}: ${name}'s tab never reached the name prompt: ${await state(page)}`); });
+      await Promise.all([atPrompt(ann, 'Ann'), atPrompt(bob, 'Bob')]);
+      await Promise.all([ann.keyboard.press('Enter'), bob.keyboard.press('Enter')]);
+      // Each tab is back at the menu once its save is over.
+      await Promise.all([
+        ann.waitForFunction(() => FS.readFile('/vantorisk/scores.dat').length > 0, { timeout: 10000 }),
+        bob.waitForFunction(() => FS.readFile('/vantorisk/scores.dat').length > 0, { timeout: 10000 }),
+      ]);
+      await sleep(500);
+      const third = await openPage(context, url);
+      await waitForFrames(third);
+      lastFile = await stored(third);
+      if (lastFile.includes('Ann 0 \r\n') && lastFile.includes('Bob 0 \r\n')) ++kept;
+      await context.close();
+    }
+    expect(kept === trials, `both records were kept in ${kept} of ${trials} trials; the last file held ${JSON.stringify(lastFile)}`);
+  },
+
+  // A store over its quota ends the save with the full disk's report, never a freeze nor a success.
+  async storeOverItsQuotaGivesTheDiskFullReport(browser, url) {
+    const context = await browser.createBrowserContext();
+    const page = await openPage(context, url);
+    await waitForFrames(page);
+    const cdp = await page.createCDPSession();
+    await cdp.send('Storage.overrideQuotaForOrigin', { origin: new URL(url).origin, quotaSize: 1 });
+    await typeTokens(page, 'x 1 Esc Z e d Enter');
+    // The report waits for its key; a save that went through waits at the menu instead, which the key does not end.
+    await page.waitForFunction(() => Module.vantorisk.forever, { timeout: 10000 }).catch(() => {});
+    await typeTokens(page, 'x');
+    const over = await page.waitForFunction(() => Module.vantorisk.ended !== '', { timeout: 3000 }).then(() => true, () => false);
+    await cdp.send('Storage.overrideQuotaForOrigin', { origin: new URL(url).origin });
+    expect(over, 'the page went on or froze after a save over the quota: the refusing store was not reported; ' +
+      `its file holds ${JSON.stringify(await page.evaluate(() => new TextDecoder('latin1').decode(FS.readFile('/vantorisk/scores.dat'))))}, ` +
+      `its messages: ${JSON.stringify(page.console.concat(page.errors))}`);
+    const ended = await page.evaluate(() => Module.vantorisk.ended);
+    expect(ended === 'failure: Disk full', `the run ended with '${ended}', not the failure 'Disk full'`);
+    expect(page.console.some((line) => /^Disk full in module VANTORIS at address [0-9A-F]{4}:[0-9A-F]{4}$/.test(line)),
+      `no failure report among the page's messages: ${JSON.stringify(page.console)}`);
+    await context.close();
+  },
+
+  // A write request the store fails (the transaction aborted) is reported, and the stored file stays as
+  // it was: a new tab finds the record before, not the one that failed.
+  async failingStoreRequestGivesTheReportAndKeepsTheFile(browser, url) {
+    const context = await browser.createBrowserContext();
+    const first = await openPage(context, url);
+    await waitForFrames(first);
+    await typeTokens(first, 'x 1 Esc A n n Enter');
+    await first.waitForFunction(() => FS.readFile('/vantorisk/scores.dat').length > 0, { timeout: 10000 });
+    await sleep(300);
+    await first.close();
+    const page = await openPage(context, url, {
+      beforeLoad: (page) => page.evaluateOnNewDocument(() => {
+        const put = IDBObjectStore.prototype.put;
+        IDBObjectStore.prototype.put = function (...args) {
+          const request = put.apply(this, args);
+          if (window.vantoriskFailPuts) this.transaction.abort();
+          return request;
+        };
+      }),
+    });
+    await waitForFrames(page);
+    await page.evaluate(() => { window.vantoriskFailPuts = true; });
+    await typeTokens(page, 'x 1 Esc B o b Enter');
+    await page.waitForFunction(() => Module.vantorisk.forever, { timeout: 10000 }).catch(() => {});
+    await typeTokens(page, 'x');
+    const over = await page.waitForFunction(() => Module.vantorisk.ended !== '', { timeout: 3000 }).then(() => true, () => false);
+    expect(over, 'the page went on after a failed write as if the record were stored');
+    const ended = await page.evaluate(() => Module.vantorisk.ended);
+    expect(ended === 'failure: Device I/O error', `the run ended with '${ended}', not the failure 'Device I/O error'`);
+    await page.close();
+    const again = await openPage(context, url);
+    await waitForFrames(again);
+    const file = await again.evaluate(() => new TextDecoder('latin1').decode(FS.readFile('/vantorisk/scores.dat')));
+    expect(file === 'Ann 0 \r\n', `after the failed write the store holds ${JSON.stringify(file)}, not the record before`);
     await context.close();
   },
 

@@ -1,0 +1,10 @@
+// The score file's store in the browser, shared by the page's tabs: the lock across tabs and the re-read.
+#pragma once
+
+// Takes the lock across tabs if no other tab holds it; true once held.
+bool WebStoreLock();
+void WebStoreUnlock();
+
+// This tab's copy of the file at `path`, or of the open file `fd`, made what the store holds now.
+void WebStoreRefreshPath(const char* path);
+void WebStoreRefreshFile(int fd);

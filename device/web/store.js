@@ -1,0 +1,105 @@
+// The score file in the browser's store, one file for every tab of the page: re-read from the store
+// before it is opened and once its lock is held, the lock held across tabs (the Web Locks API), and
+// written back alone when the program flushes it, a store that refuses or aborts the write told as such.
+Module.vantoriskStore = (function () {
+  var release = null;  // lets go of the lock across tabs
+
+  // The IndexedDB database of the folder `path` lies in, as IDBFS keeps it, or null.
+  function mountOf(path) {
+    try {
+      var mount = FS.lookupPath(PATH.dirname(path)).node.mount;
+      return mount && mount.type === IDBFS ? mount : null;
+    } catch (e) {
+      return null;
+    }
+  }
+
+  return {
+    // Takes the lock if no other tab holds it: true once held.
+    lock: function () {
+      if (!navigator.locks) return Promise.resolve(true);
+      return new Promise(function (resolve) {
+        navigator.locks
+          .request('vantorisk-scores', { ifAvailable: true }, function (lock) {
+            if (!lock) {
+              resolve(false);
+              return undefined;
+            }
+            resolve(true);
+            return new Promise(function (done) {
+              release = done;
+            });
+          })
+          .catch(function () {
+            resolve(false);
+          });
+      });
+    },
+
+    unlock: function () {
+      if (release) release();
+      release = null;
+    },
+
+    // What the store holds now into this tab's copy of `path`, when the copy exists; a store that cannot
+    // be read leaves the copy as it is (the write that follows reports the store's failure).
+    refresh: function (path) {
+      return new Promise(function (resolve) {
+        var mount = mountOf(path);
+        if (!mount || !FS.analyzePath(path).exists) return resolve();
+        IDBFS.getDB(mount.mountpoint, function (error, db) {
+          if (error) return resolve();
+          try {
+            var get = db.transaction([IDBFS.DB_STORE_NAME], 'readonly').objectStore(IDBFS.DB_STORE_NAME).get(path);
+            get.onsuccess = function () {
+              var entry = get.result;
+              // A file the store has never held is empty there.
+              var contents = entry && entry.contents ? entry.contents : new Uint8Array(0);
+              FS.writeFile(path, contents);
+              if (entry && entry.timestamp) FS.utime(path, entry.timestamp, entry.timestamp);
+              resolve();
+            };
+            get.onerror = function (event) {
+              event.preventDefault();
+              resolve();
+            };
+          } catch (e) {
+            resolve();
+          }
+        });
+      });
+    },
+
+    // This tab's copy of `path` into the store, alone: '' once the store holds it, else why not
+    // ('QuotaExceededError' for a store over its quota).
+    save: function (path) {
+      return new Promise(function (resolve) {
+        var mount = mountOf(path);
+        if (!mount) return resolve('');
+        IDBFS.getDB(mount.mountpoint, function (error, db) {
+          if (error) return resolve(error.name || 'Error');
+          try {
+            var node = FS.lookupPath(path).node;
+            var stat = FS.stat(path);
+            var entry = { timestamp: stat.mtime, mode: stat.mode, contents: MEMFS.getFileDataAsTypedArray(node) };
+            var transaction = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
+            var why = '';
+            transaction.oncomplete = function () {
+              resolve('');
+            };
+            transaction.onerror = function (event) {
+              event.preventDefault();
+              why = why || (event.target && event.target.error && event.target.error.name) || 'Error';
+            };
+            transaction.onabort = function () {
+              resolve(why || (transaction.error && transaction.error.name) || 'AbortError');
+            };
+            transaction.objectStore(IDBFS.DB_STORE_NAME).put(entry, path);
+          } catch (e) {
+            resolve(e.name || 'Error');
+          }
+        });
+      });
+    },
+  };
+})();

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The windowed game with its standard output closed and under address-space limits: a closed output is a
+# failed write, never SIGPIPE's exit 141 after a save; memory running out anywhere in a played-back session
+# ends with "Out of memory" and status 0, never std::terminate, and the score file whole.
+#
+# Usage: memory_and_output_test.sh PATH/TO/vantorisk PATH/TO/vantorisk-replay
+set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../support/window.sh"
+game=$(realpath "$1")
+replay=$(realpath "$2")
+
+begin_test "memory and output test"
+on_fail() { echo "--- DISPLAY=${DISPLAY:-}; Xvfb said:" >&2; cat "$work/xvfb.log" >&2; }
+need_tools "xvfb, xdotool, util-linux" Xvfb xdotool prlimit
+
+start_xvfb 1280x1024
+export SDL_AUDIODRIVER=dummy
+mkdir -p "$work/game"
+scores="$work/game/scores.dat"
+old=$(printf 'Old 1 \r\n' | od -An -tx1)
+saved=$(printf 'Old 1 \r\nAnn 0 \r\n' | od -An -tx1)
+
+# 1. Standard output a pipe whose reader has gone: the save, then the farewell written into the closed
+# pipe, and the game still ends with status 0.
+launch_game() { cd "$work/game" && exec "$game" --data-dir "$work/game" 2> >(cat >"$work/stderr") > >(:); }
+printf 'Old 1 \r\n' >"$scores"
+sleep 0.2  # the pipe's reader is gone before the game writes
+start_game
+xdotool key x 1 Escape A n n Return
+for _ in $(seq 100); do [ "$(od -An -tx1 "$scores")" = "$saved" ] && break; sleep 0.1; done
+[ "$(od -An -tx1 "$scores")" = "$saved" ] || fail "the save did not come"
+sleep 0.5
+xdotool key 4
+wait_for_end "the game did not end at menu key 4 with its output closed"
+
+# 2. A session played back under address-space limits from too little to enough: each run ends with its
+# farewell or with "Out of memory", status 0.
+"$replay" --data-dir "$work/game" --record "$work/session.keys" gap:0.2 x 1 Down Esc A n n Enter 2 x 4 >/dev/null
+launch_game() {
+  cd "$work/game" && exec prlimit --as="$1" "$game" --data-dir "$work/game" --play "$work/session.keys" \
+    >"$work/stdout" 2> >(cat >"$work/stderr")
+}
+out_of_memory=0 farewell=0
+for mb in $(seq 16 1 44); do
+  printf 'Old 1 \r\n' >"$scores"
+  : >"$work/stderr"
+  (launch_game $((mb * 1024 * 1024))) &
+  game_pid=$!
+  for _ in $(seq 200); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$game_pid" 2>/dev/null && fail "under $mb MB the game still runs after 20 s"
+  status=0
+  wait "$game_pid" || status=$?
+  sleep 0.2  # the stderr pipe's reader finishes
+  # Below what the system's loader needs to map the libraries the program never starts.
+  [ "$status" -eq 127 ] && grep -q "error while loading shared libraries" "$work/stderr" && continue
+  [ "$status" -eq 0 ] || fail "under $mb MB the game exited with status $status: $(head -c 400 "$work/stderr")"
+  scores_now=$(od -An -tx1 "$scores")
+  [ "$scores_now" = "$old" ] || [ "$scores_now" = "$saved" ] || fail "under $mb MB the score file is $scores_now"
+  if grep -q "Out of memory" "$work/stderr"; then
+    out_of_memory=$((out_of_memory + 1))
+  elif grep -qx "Thank you for playing my game!!!" "$work/stdout"; then
+    farewell=$((farewell + 1))
+  else
+    fail "under $mb MB the game ended neither with its farewell nor out of memory: $(head -c 400 "$work/stderr")"
+  fi
+done
+[ "$out_of_memory" -gt 0 ] || fail "no limit was low enough to run out of memory"
+[ "$farewell" -gt 0 ] || fail "no limit was high enough to play the session through"
+echo "memory and output test: a closed standard output after a save, and $out_of_memory runs out of memory" \
+  "and $farewell played through under address-space limits, all ended with status 0"
