@@ -48,9 +48,10 @@ EM_JS(int, WebPageSize, (int* width, int* height, double* ratio), {
 EM_JS(int, WebOneToOne, (), { return Module.vantorisk.oneToOne; });
 EM_JS(int, WebFitRule, (), { return Module.vantorisk.fitRule; });
 
-// The screen at its own size, RGBA bytes, to be shown on the canvas.
-EM_JS(void, WebShow, (const std::uint32_t* rgba, int width, int height), {
-  Module.vantorisk.show(new Uint8Array(HEAPU8.buffer, rgba, width * height * 4), width, height);
+// The screen at its own size, RGBA bytes, to be shown on the canvas; only rows `first` to `end`
+// differ from the screen shown before.
+EM_JS(void, WebShow, (const std::uint32_t* rgba, int width, int height, int first, int end), {
+  Module.vantorisk.show(new Uint8Array(HEAPU8.buffer, rgba, width * height * 4), width, height, first, end);
 });
 
 // The canvas: `width` x `height` device pixels (0: the screen's own size) shown at `left`, `top`,
@@ -187,6 +188,13 @@ void PlatformPumpEvents(double waitUntil) {
 }
 
 void PlatformPresent(const std::uint8_t* pixels, int width, int height) {
+  // The rows that changed: the title's walker is a few rows of a still screen.
+  int first = 0, end = height;
+  if (width == page.frameWidth && height == page.frameHeight) {
+    auto row = [&](int y) { return static_cast<std::size_t>(y) * width; };
+    while (first < end && std::memcmp(pixels + row(first), page.frame.data() + row(first), width) == 0) ++first;
+    while (end > first && std::memcmp(pixels + row(end - 1), page.frame.data() + row(end - 1), width) == 0) --end;
+  }
   page.frame.assign(pixels, pixels + static_cast<std::size_t>(width) * height);
   page.frameWidth = width;
   page.frameHeight = height;
@@ -195,7 +203,7 @@ void PlatformPresent(const std::uint8_t* pixels, int width, int height) {
   int cssWidth, cssHeight;
   double ratio;
   if (WebPageSize(&cssWidth, &cssHeight, &ratio)) Place();
-  WebShow(page.rgba.data(), width, height);
+  WebShow(page.rgba.data(), width, height, first, end);
 }
 
 void PlatformTone(int frequency, double seconds) {

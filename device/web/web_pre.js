@@ -131,9 +131,10 @@ Module.vantorisk = (function () {
     return document.getElementById('screen');
   };
 
-  // A presented screen, `width` x `height` RGBA pixels at its own size (device/web/picture.js).
-  v.show = function (rgba, width, height) {
-    Module.vantoriskPicture.present(rgba, width, height);
+  // A presented screen, `width` x `height` RGBA pixels at its own size, rows `first` to `end`
+  // changed (device/web/picture.js).
+  v.show = function (rgba, width, height, first, end) {
+    Module.vantoriskPicture.present(rgba, width, height, first, end);
   };
   Module.vantoriskPicture.onPainted = function (canvas) {
     if (++v.frames === 1) v.firstFrameAt = performance.now();
