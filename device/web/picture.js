@@ -6,7 +6,7 @@
 Module.vantoriskPicture = (function () {
   const p = {
     kind: '',  // 'webgl' or '2d', chosen at the first frame
-    queue: [],  // screens waiting for an animation frame: { rgba, width, height }
+    queue: [],  // screens waiting for an animation frame: { rgba, width, height, first, end }
     paintedSince: false,  // a screen was painted since the last animation frame began
     looping: false,
     drainWaiters: [],
@@ -237,7 +237,8 @@ Module.vantoriskPicture = (function () {
     return new Promise((resolve) => p.drainWaiters.push(resolve));
   };
 
-  // The canvas's pixels as it shows them, top row first: { width, height, data } (RGBA).
+  // The canvas's own pixels, top row first: { width, height, data } (RGBA); on the 2D path the
+  // compositor may scale them further on the way to the screen.
   p.pixels = function () {
     const target = canvas();
     if (p.kind === 'webgl' && p.width) {
