@@ -420,6 +420,15 @@ const tests = {
     // 26.5 steps a second: about 26 in the second after, neither stopped nor racing to catch up.
     expect(framesShown - framesLater >= 20 && framesShown - framesLater <= 32,
       `the title drew ${framesShown - framesLater} frames in the second after the tab came back, not about 26`);
+    // A tab told twice that it is hidden (the browser may say so again as it freezes the tab)
+    // still counts its hidden time from the first.
+    await setHidden(page, true);
+    const clockAgain = await page.evaluate(() => Module.vantorisk.now());
+    await sleep(700);
+    await setHidden(page, true);
+    await sleep(100);
+    const clockTwice = await page.evaluate(() => Module.vantorisk.now());
+    expect(clockTwice - clockAgain < 50, `the game's clock ran ${Math.round(clockTwice - clockAgain)} ms over a tab hidden twice`);
     await context.close();
   },
 
