@@ -49,9 +49,10 @@ EM_JS(int, WebPageSize, (int* width, int* height, double* ratio), {
 EM_JS(int, WebOneToOne, (), { return Module.vantorisk.oneToOne; });
 EM_JS(int, WebFitRule, (), { return Module.vantorisk.fitRule; });
 
-// The screen at its own size, RGBA bytes, to be shown on the canvas.
-EM_JS(void, WebShow, (const std::uint32_t* rgba, int width, int height), {
-  Module.vantorisk.show(new Uint8Array(HEAPU8.buffer, rgba, width * height * 4), width, height);
+// The screen at its own size, RGBA bytes, to be shown on the canvas; only rows `first` to `end`
+// differ from the screen shown before.
+EM_JS(void, WebShow, (const std::uint32_t* rgba, int width, int height, int first, int end), {
+  Module.vantorisk.show(new Uint8Array(HEAPU8.buffer, rgba, width * height * 4), width, height, first, end);
 });
 
 // The canvas: `width` x `height` device pixels (0: the screen's own size) shown at `left`, `top`,
@@ -132,14 +133,20 @@ void Place() {
   WebPlace(width, height, left, top, width / ratio, height / ratio);
 }
 
-// The frame on the canvas, with the cursor over it as it is lit now.
-void Show() {
+// The frame on the canvas, with the cursor over it as it is lit now; only rows `first` to `end` changed,
+// unless the cursor did.
+void Show(int first, int end) {
+  bool lit = CursorLit(page.blink, PlatformNow());
+  if (lit != page.drawnLit || page.blink.cursor != page.drawnCursor) {
+    first = 0;
+    end = page.frameHeight;
+  }
   page.drawnCursor = page.blink.cursor;
-  page.drawnLit = CursorLit(page.blink, PlatformNow());
+  page.drawnLit = lit;
   ComposePicture(page.frame.data(), page.frameWidth, page.frameHeight, page.drawnCursor, page.drawnLit, page.picture);
   page.rgba.resize(page.picture.size());
   for (std::size_t i = 0; i < page.picture.size(); ++i) page.rgba[i] = kRgba[page.picture[i] & 15];
-  WebShow(page.rgba.data(), page.frameWidth, page.frameHeight);
+  WebShow(page.rgba.data(), page.frameWidth, page.frameHeight, first, end);
 }
 
 void SaveScreenshot() {
@@ -200,7 +207,8 @@ void PlatformPumpEvents(double waitUntil) {
     if (waitUntil - now <= 0) return;
     // A line input's cursor blinks while the program waits; without one nothing wakes the wait.
     bool lit = CursorLit(page.blink, now);
-    if (!page.frame.empty() && (lit != page.drawnLit || (lit && page.blink.cursor != page.drawnCursor))) Show();
+    if (!page.frame.empty() && (lit != page.drawnLit || (lit && page.blink.cursor != page.drawnCursor)))
+      Show(0, page.frameHeight);
     double until = std::min(waitUntil, NextCursorChange(page.blink, now));
     // The wait runs to the deadline itself, not for a length counted from when it began.
     WebWait(std::isinf(until) ? until : page.clockStart + until * 1000.0);
@@ -209,13 +217,20 @@ void PlatformPumpEvents(double waitUntil) {
 }
 
 void PlatformPresent(const std::uint8_t* pixels, int width, int height) {
+  // The rows that changed: the title's walker is a few rows of a still screen.
+  int first = 0, end = height;
+  if (width == page.frameWidth && height == page.frameHeight) {
+    auto row = [&](int y) { return static_cast<std::size_t>(y) * width; };
+    while (first < end && std::memcmp(pixels + row(first), page.frame.data() + row(first), width) == 0) ++first;
+    while (end > first && std::memcmp(pixels + row(end - 1), page.frame.data() + row(end - 1), width) == 0) --end;
+  }
   page.frame.assign(pixels, pixels + static_cast<std::size_t>(width) * height);
   page.frameWidth = width;
   page.frameHeight = height;
   int cssWidth, cssHeight;
   double ratio;
   if (WebPageSize(&cssWidth, &cssHeight, &ratio)) Place();
-  Show();
+  Show(first, end);
 }
 
 void PlatformTextCursor(const TextCursor& cursor) { SetBlinkCursor(page.blink, cursor, PlatformNow()); }
