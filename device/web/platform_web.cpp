@@ -23,7 +23,8 @@ EM_JS(double, WebNow, (), { return Module.vantorisk.now(); });
 
 // Sleeps through Asyncify: the browser runs until a key, a resize, a visibility change or the
 // deadline (milliseconds on WebNow's clock, infinite for none).
-EM_ASYNC_JS(void, WebWait, (double deadline), { await Module.vantorisk.wait(deadline); });
+// `keyOnly`: the program waits for a key alone, however often the cursor's blink wakes the wait.
+EM_ASYNC_JS(void, WebWait, (double deadline, bool keyOnly), { await Module.vantorisk.wait(deadline, keyOnly); });
 
 // Takes the oldest queued key event: its code and key into the buffers, the flags as the result
 // (1 Shift, 2 Ctrl, 4 Alt, 8 Num Lock, 16 repeat); -1 when the queue is empty.
@@ -211,7 +212,7 @@ void PlatformPumpEvents(double waitUntil) {
       Show(0, page.frameHeight);
     double until = std::min(waitUntil, NextCursorChange(page.blink, now));
     // The wait runs to the deadline itself, not for a length counted from when it began.
-    WebWait(std::isinf(until) ? until : page.clockStart + until * 1000.0);
+    WebWait(std::isinf(until) ? until : page.clockStart + until * 1000.0, std::isinf(waitUntil));
     Drain();
   }
 }

@@ -51,12 +51,13 @@ Module.vantorisk = (function () {
 
   // Resolves at the first key, resize or visibility change, or at `deadline` on the clock of
   // v.now() (never when it is infinite). The screens still queued for the display are shown first.
-  v.wait = function (deadline) {
+  // `keyOnly`: the game waits for a key and nothing else, though a cursor's blink sets a deadline.
+  v.wait = function (deadline, keyOnly = deadline === Infinity) {
     v.woken = false;
     return Module.vantoriskPicture.drained().then(function () {
       return new Promise(function (resolve) {
         let timer = 0, over = false;
-        v.forever = deadline === Infinity;
+        v.forever = keyOnly;
         v.wake = function () {
           clearTimeout(timer);
           over = true;  // a message still on its way finds the wait over
