@@ -22,6 +22,7 @@ struct InputState {
   double toneEnd = kNow;
   std::uint32_t randomState = 327680;
   InputPosition position;
+  bool readingLine = false;
 };
 
 InputState input;
@@ -71,6 +72,12 @@ void Discard() {
   input.breakPending = false;
 }
 
+// Marks the time spent in WaitLineKey, however it is left.
+struct ReadingALine {
+  ReadingALine() { input.readingLine = true; }
+  ~ReadingALine() { input.readingLine = false; }
+};
+
 }  // namespace
 
 void PostKeyPress(const KeyPress& press) {
@@ -107,7 +114,10 @@ KeyCode WaitKey() {
   }
 }
 
+bool ReadingLine() { return input.readingLine; }
+
 KeyCode WaitLineKey() {
+  ReadingALine reading;
   NextStep(false);
   Pump(kNow);
   ActOnBreak();

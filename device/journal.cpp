@@ -102,6 +102,7 @@ void StartPlayback(KeyScript script) {
 
 void StopPlayback() { player = Player{}; }
 bool Playing() { return player.on; }
+bool PlaybackOver() { return player.on && player.next == player.script.events.size(); }
 
 void PlaybackPump(double until, const InputPosition& position) {
   if (!player.started) player.started = true, player.origin = PlatformNow();

@@ -17,6 +17,8 @@ void StopRecording();
 void StartPlayback(KeyScript script);
 void StopPlayback();
 bool Playing();
+// True once a playback has posted its last press.
+bool PlaybackOver();
 
 // For the input services: a press as the program received it, the platform's end of the run at a
 // pump, and one pump while playing back.

@@ -159,12 +159,14 @@ void PlatformPumpEvents(double waitUntil) {
   if (!page.started) throw RunEnded{};
   std::uint64_t before = page.presses;
   Drain();
+  FollowThePage();
   while (page.presses == before) {
     double left = waitUntil - PlatformNow();
     if (left <= 0) return;
     // The browser's timers wake no earlier than asked: the clock decides whether the time has come.
     WebWait(std::isinf(left) ? -1.0 : left * 1000.0);
     Drain();
+    FollowThePage();
   }
 }
 

@@ -126,7 +126,7 @@ TEST(Layering, OnlyTheWindowBackEndIncludesSdl) {
 TEST(Layering, OnlyTheWebBackEndIncludesEmscripten) {
   for (const char* folder : {"device", "shell", "game", "scores", "bench", "tests"}) {
     for (const Include& include : Includes(folder)) {
-      if (include.file == "device/web/platform_web.cpp") continue;
+      if (include.file == "device/web/platform_web.cpp" || include.file == "device/web/session_web.cpp") continue;
       EXPECT_FALSE(StartsWith(include.target, "emscripten")) << include.file << " includes " << include.target;
     }
   }

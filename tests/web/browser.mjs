@@ -11,7 +11,10 @@ export function loadPuppeteer(modulesFolder) {
   return createRequire(path.join(path.resolve(modulesFolder), 'index.js'))('puppeteer-core');
 }
 
-const kTypes = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.png': 'image/png' };
+const kTypes = {
+  '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
+};
 
 // Serves the page's folder on 127.0.0.1 at a free port; resolves to { url, close }.
 export function servePage(folder) {
