@@ -10,6 +10,7 @@ import {
   compareCanvas, comparePngs, launchBrowser, loadPuppeteer, openPage, replayScreen, servePage, setHidden, sleep, typeTokens,
   waitForFrames,
 } from './browser.mjs';
+import { pageTests } from './page_tests.mjs';
 
 const [pageFolder, modulesFolder, replay] = process.argv.slice(2);
 if (!replay) {
@@ -292,6 +293,8 @@ const tests = {
   },
 };
 
+Object.assign(tests, pageTests({ replay, pageFolder, expectScreen, expect }));
+
 const puppeteer = loadPuppeteer(modulesFolder);
 const server = await servePage(pageFolder);
 const browser = await launchBrowser(puppeteer);
@@ -302,8 +305,8 @@ try {
     if (only && name !== only) continue;
     const started = Date.now();
     try {
-      await test(browser, server.url + '?scale=1');
-      console.log(`ok ${name} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
+      const said = await test(browser, server.url + '?scale=1');
+      console.log(`ok ${name} (${((Date.now() - started) / 1000).toFixed(1)} s)${said ? ': ' + said : ''}`);
     } catch (error) {
       ++failed;
       console.log(`FAILED ${name}: ${error instanceof Mismatch ? error.message : error.stack}`);
