@@ -238,7 +238,9 @@ export function pageTests({ replay, pageFolder, expectScreen, expect }) {
       await tapTokens(page, 'picture');  // past the title a tap on the picture is no key
       await step('1 Left Down Left', '1 Left Down Left', 'touch-bomb');
       await step('Esc', 'Esc', 'touch-name-prompt');
-      await page.waitForFunction(() => document.body.classList.contains('typing'), { timeout: 3000 });
+      const field = await page.waitForFunction(() => document.body.classList.contains('typing'), { timeout: 3000 })
+        .then(() => true, () => false);
+      expect(field, 'at the name prompt the page shows no text field for the phone\'s keyboard');
       expect(await page.evaluate(() => document.activeElement && document.activeElement.id) === 'typing',
         'at the name prompt the text field does not have the focus');
       await tap(page, '#typing');
@@ -385,7 +387,8 @@ export function pageTests({ replay, pageFolder, expectScreen, expect }) {
       await page.setOfflineMode(true);
       const served = server.requests.length;
       await page.reload({ waitUntil: 'load' });
-      await waitForFrames(page);
+      const loaded = await waitForFrames(page).then(() => true, () => false);
+      expect(loaded, `offline the page showed no title (it asked the server for ${server.requests.slice(served).join(', ') || 'nothing'})`);
       const save = 'x 1 Esc O f f Enter';
       const saved = replayScreen(replay, save);
       await typeTokens(page, save);
