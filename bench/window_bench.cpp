@@ -5,8 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "device/frame_convert.h"
+#include "device/host/frame_convert.h"
 #include "device/input.h"
+#include "device/random.h"
 #include "device/screen.h"
 
 namespace {

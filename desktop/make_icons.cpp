@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "device/png_file.h"
+#include "device/host/png_file.h"
 #include "device/screen.h"
 #include "game/game.h"
 

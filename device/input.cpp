@@ -1,4 +1,4 @@
-// The key queue, the waits, the tone clock and the generator.
+// The key queue, the waits and the tone clock.
 #include "device/input.h"
 
 #include <cmath>
@@ -8,6 +8,7 @@
 #include "device/failure.h"
 #include "device/journal.h"
 #include "device/platform.h"
+#include "device/random.h"
 #include "device/screen.h"
 
 namespace {
@@ -20,7 +21,6 @@ struct InputState {
   std::uint64_t presses = 0;
   bool breakPending = false;
   double toneEnd = kNow;
-  std::uint32_t randomState = 327680;
   InputPosition position;
   bool readingLine = false;
 };
@@ -37,10 +37,10 @@ void NextStep(bool waiting) {
 // The platform's events, or a recording's presses while one plays back.
 void Pump(double until) {
   try {
-    if (Playing()) PlaybackPump(until, input.position);
+    if (Playing()) PlaybackPump(until);
     else PlatformPumpEvents(until);
   } catch (const RunEnded&) {
-    RecordClose(input.position);
+    RecordClose();
     throw;
   }
 }
@@ -87,7 +87,7 @@ void PostKeyPress(const KeyPress& press) {
 }
 
 void PostPress(const KeyPress& press) {
-  RecordPress(press, input.position);
+  RecordPress(press);
   ++input.presses;
   if (press.isBreak) input.breakPending = true;
   else if (press.length > 0) input.queue.push_back(KeyCode{press.length, {press.bytes[0], press.bytes[1]}});
@@ -175,14 +175,6 @@ void Beep() {
   PlatformBell();
 }
 
-float NextRandom() {
-  input.randomState =
-      static_cast<std::uint32_t>((std::uint64_t{input.randomState} * 16598013u + 12820163u) & 0xFFFFFFu);
-  return static_cast<float>(input.randomState) / 16777216.0f;
-}
-
-int PickRandom(int range) { return static_cast<int>(std::floor(static_cast<double>(NextRandom()) * range)); }
-
 void ServeEvents() {
   PresentIfChanged();
   Pump(kNow);
@@ -206,6 +198,7 @@ void AwaitKeyPress() {
   while (input.presses == before) Wait(kForever);
 }
 
-void ResetInput() { input = InputState{}; }
-std::uint32_t RandomState() { return input.randomState; }
-void SetRandomState(std::uint32_t state) { input.randomState = state & 0xFFFFFFu; }
+void ResetInput() {
+  input = InputState{};
+  ResetRandom();
+}

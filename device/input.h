@@ -1,4 +1,4 @@
-// Keys, waits, tones and the random generator.
+// Keys, waits and tones. The random generator has a module of its own (device/random.h).
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,12 @@ struct KeyCode {
 
 constexpr KeyCode CharKey(std::uint8_t c) { return KeyCode{1, {c, 0}}; }
 constexpr KeyCode ExtendedKey(std::uint8_t scan) { return KeyCode{2, {0, scan}}; }
+
+struct KeyPress;
+
+// Queues a press as the keyboard would, heard even while a recording plays back: the journal's player
+// posts its presses here.
+void PostPress(const KeyPress& press);
 
 // The oldest queued key, taken out of the queue, or empty; never waits.
 KeyCode PollKey();
@@ -34,12 +40,6 @@ void TickDelay(int frequency, float duration);
 
 // Waits for any TickDelay tone to end, then rings the bell.
 void Beep();
-
-// The next value of the one generator, in [0, 1).
-float NextRandom();
-
-// floor(NextRandom() * range), the product formed exactly.
-int PickRandom(int range);
 
 // For a wait outside the device layer (a file locked by another program): shows the screen and takes in
 // what the platform has, without waiting; keys stay queued. Throws RunEnded once the window is closed.
@@ -67,7 +67,5 @@ struct InputPosition {
 };
 InputPosition CurrentInputPosition();
 
-// Random state, queue and input step back to their start-up values.
+// Queue, input step and random state back to their start-up values.
 void ResetInput();
-std::uint32_t RandomState();
-void SetRandomState(std::uint32_t state);

@@ -1,11 +1,11 @@
 // A session's journal: every press written down with its input step as it comes, and a recording
-// played back at its pace in place of the keyboard.
+// played back at its pace in place of the keyboard. The input services call it; it is written in the
+// key-script language, so it is implemented beside that language (device/host/journal.cpp).
 #pragma once
 
 #include <string>
 
-#include "device/input.h"
-#include "device/key_script.h"
+#include "device/script.h"
 
 // Writes every press from now on to `path` (replaced), one a line, flushed at once. False, with
 // `error` saying why, when the file cannot be written.
@@ -20,11 +20,8 @@ bool Playing();
 // True once a playback has posted its last press.
 bool PlaybackOver();
 
-// For the input services: a press as the program received it, the platform's end of the run at a
-// pump, and one pump while playing back.
-void RecordPress(const KeyPress& press, const InputPosition& position);
-void RecordClose(const InputPosition& position);
-void PlaybackPump(double until, const InputPosition& position);
-
-// Posts a press into the queue past the playback's deafness (the player's own presses).
-void PostPress(const KeyPress& press);
+// For the input services, each at the program's current input position: a press as the program
+// received it, the platform's end of the run at a pump, and one pump while playing back.
+void RecordPress(const KeyPress& press);
+void RecordClose();
+void PlaybackPump(double until);

@@ -9,8 +9,8 @@
 
 #include "device/failure.h"
 #include "device/font.h"
-#include "device/input.h"
 #include "device/platform.h"
+#include "device/random.h"
 
 const std::uint8_t kPalette[16][3] = {
     {0, 0, 0},     {0, 0, 170},     {0, 170, 0},    {0, 170, 170},   {170, 0, 0},   {170, 0, 170},
@@ -384,7 +384,7 @@ void DrawStarField(int count, int xRange, int yRange) {
   }
   // The three draws of a point come straight from the state before it (one, two and three steps
   // ahead), and floor(state / 2^24 * range) is exactly (state * range) >> 24 for these ranges.
-  constexpr std::uint32_t a1 = 16598013u, c1 = 12820163u;
+  constexpr std::uint32_t a1 = kRandomMultiplier, c1 = kRandomIncrement;
   constexpr std::uint32_t a2 = a1 * a1, c2 = a1 * c1 + c1;
   constexpr std::uint32_t a3 = a2 * a1, c3 = a1 * c2 + c1;
   Flatten();
@@ -393,16 +393,15 @@ void DrawStarField(int count, int xRange, int yRange) {
   // The state runs on unmasked: arithmetic mod 2^32 agrees with mod 2^24 in the low 24 bits.
   std::uint32_t state = RandomState();
   for (int i = 0; i < count; ++i) {
-    std::uint32_t s1 = (a1 * state + c1) & 0xFFFFFFu;
-    std::uint32_t s2 = (a2 * state + c2) & 0xFFFFFFu;
+    std::uint32_t s1 = (a1 * state + c1) & kRandomMask;
+    std::uint32_t s2 = (a2 * state + c2) & kRandomMask;
     state = a3 * state + c3;
-    std::uint32_t s3 = state & 0xFFFFFFu;
+    std::uint32_t s3 = state & kRandomMask;
     int x = static_cast<int>((s1 * xr) >> 24) + 1;
     int y = static_cast<int>((s2 * yr) >> 24) + 1;
     auto colour = static_cast<std::uint8_t>(((std::uint64_t{s3} * 15) >> 24) + 1);
     if (x < w && y < h) screen.pixels[y * w + x] = colour;
   }
-  state &= 0xFFFFFFu;
   SetRandomState(state);
   screen.changed = true;
 }

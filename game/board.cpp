@@ -1,6 +1,7 @@
 // Dealing a board: the start cell, one hidden bomb per row and the two teleports.
 #include "game/board.h"
 #include "device/input.h"
+#include "device/random.h"
 #include "device/screen.h"
 
 namespace {

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "device/input.h"
+#include "device/random.h"
 #include "device/screen.h"
 #include "game/board.h"
 #include "game/game.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "device/host/key_script.h"
 #include "device/journal.h"
 
 #include "device/sdl/window.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "device/headless/headless.h"
+#include "device/host/key_script.h"
+#include "device/host/png_file.h"
 #include "device/journal.h"
-#include "device/key_script.h"
-#include "device/png_file.h"
 #include "device/screen.h"
 #include "scores/scores.h"
 #include "shell/shell.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "device/key_script.h"
+#include "device/script.h"
 
 // Starts the virtual clock at 0 with this script; clears the frame count.
 void HeadlessLoad(KeyScript script);

@@ -7,8 +7,8 @@
 
 #include "device/failure.h"
 #include "device/headless/headless.h"
+#include "device/host/png_file.h"
 #include "device/input.h"
-#include "device/png_file.h"
 
 namespace {
 

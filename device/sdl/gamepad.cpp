@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "device/key_table.h"
+#include "device/host/key_table.h"
 
 namespace {
 

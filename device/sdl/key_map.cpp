@@ -1,8 +1,8 @@
 // The window's keyboard: SDL keys to the PC keys of the key table, and text to code page 437.
 #include "device/sdl/key_map.h"
 
-#include "device/codepage.h"
-#include "device/key_table.h"
+#include "device/host/codepage.h"
+#include "device/host/key_table.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The page's keyboard: browser key codes to the PC keys of the key table, typed characters to code page 437.
 #include "device/web/key_map_web.h"
 
-#include "device/codepage.h"
-#include "device/key_table.h"
+#include "device/host/codepage.h"
+#include "device/host/key_table.h"
 
 namespace {
 

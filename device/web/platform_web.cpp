@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "device/failure.h"
-#include "device/frame_convert.h"
+#include "device/host/frame_convert.h"
 #include "device/web/key_map_web.h"
 #include "device/web/png_stored.h"
 #include "device/web/web.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "device/failure.h"
+#include "device/host/key_script.h"
 #include "device/input.h"
 #include "device/journal.h"
 #include "device/screen.h"

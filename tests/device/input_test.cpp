@@ -1,5 +1,6 @@
 // Keys, waits, tones and the generator, timed on the headless clock.
 #include "device/input.h"
+#include "device/random.h"
 
 #include <gtest/gtest.h>
 

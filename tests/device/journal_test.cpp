@@ -1,5 +1,6 @@
 // Recorded sessions: the journal's steps replay every decision of a run, and play back at their pace.
 #include "device/journal.h"
+#include "device/host/key_script.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,14 @@
-// The sources keep to one direction of calls: shell over game and scores, all over device, SDL only in device/sdl.
+// The sources keep to one direction of calls: shell over game and scores, all over the device services, the
+// back ends over device/host/, SDL only in device/sdl.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,27 +63,107 @@ TEST(Layering, EachFolderIncludesOnlyWhatLiesBelowIt) {
   }
 }
 
-// The core (the device services, the game, the score list and the program's flow) knows no back end and
-// reaches the platform only through the device services; each back end knows only its own folder.
-TEST(Layering, TheCoreKnowsNoBackEnd) {
+// The layer a source file belongs to. The device services (files directly in device/) are what the
+// program calls; device/host/ holds what only the back ends and the entry points share (key table,
+// code page, frame conversion, PNG, the key-script language); each back end has a folder of its own.
+enum class Layer { Service, Program, Host, BackEnd, EntryPoint, Outside };
+
+const char* NameOf(Layer layer) {
+  switch (layer) {
+    case Layer::Service: return "a device service";
+    case Layer::Program: return "the program";
+    case Layer::Host: return "back-end-only";
+    case Layer::BackEnd: return "a back end";
+    case Layer::EntryPoint: return "an entry point";
+    case Layer::Outside: break;
+  }
+  return "outside the tree";
+}
+
+bool IsEntryPoint(const std::string& file) {
+  return file == "shell/main.cpp" || file == "shell/replay_main.cpp" || file == "shell/web_main.cpp";
+}
+
+Layer LayerOf(const std::string& file) {
+  for (const std::string& backEnd : kBackEnds) {
+    if (StartsWith(file, backEnd)) return Layer::BackEnd;
+  }
+  if (StartsWith(file, "device/host/")) return Layer::Host;
+  if (StartsWith(file, "device/") && FolderOf(file) == "device") return Layer::Service;
+  if (IsEntryPoint(file)) return Layer::EntryPoint;
+  if (StartsWith(file, "shell/") || StartsWith(file, "game/") || StartsWith(file, "scores/")) return Layer::Program;
+  return Layer::Outside;
+}
+
+// The program side (the game, the score list, the program's flow and the device services) includes
+// nothing back-end-only and no back end; the host modules know no back end; the program reaches the
+// platform only through the device services.
+TEST(Layering, TheProgramSideIncludesNothingBackEndOnly) {
+  struct Rule {
+    Layer from;
+    std::vector<Layer> allowed;
+  } rules[] = {
+      {Layer::Service, {Layer::Service}},
+      {Layer::Program, {Layer::Program, Layer::Service}},
+      {Layer::Host, {Layer::Host, Layer::Service}},
+      {Layer::BackEnd, {Layer::BackEnd, Layer::Host, Layer::Service}},
+      {Layer::EntryPoint, {Layer::BackEnd, Layer::Host, Layer::Service, Layer::Program}},
+  };
   for (const char* folder : {"device", "game", "scores", "shell"}) {
     for (const Include& include : Includes(folder)) {
-      std::string where = FolderOf(include.file);
-      bool entryPoint =
-          StartsWith(include.file, "shell/") && include.file != "shell/shell.cpp" && include.file != "shell/shell.h";
-      for (const std::string& backEnd : kBackEnds) {
-        bool own = StartsWith(include.file, backEnd);
-        if (entryPoint || own) continue;
-        EXPECT_FALSE(StartsWith(include.target, backEnd))
-            << include.file << " includes the back end's " << include.target;
+      Layer from = LayerOf(include.file);
+      Layer to = LayerOf(include.target);
+      if (to == Layer::Outside) continue;  // the standard library, SDL, libpng
+      for (const Rule& rule : rules) {
+        if (rule.from != from) continue;
+        bool allowed = std::find(rule.allowed.begin(), rule.allowed.end(), to) != rule.allowed.end();
+        EXPECT_TRUE(allowed) << include.file << " (" << NameOf(from) << ") includes " << include.target << " ("
+                             << NameOf(to) << ")";
       }
-      bool platformSide = where == "device" || StartsWith(include.file, "device/") || entryPoint;
-      if (!platformSide) {
+      if (from == Layer::Program) {
         EXPECT_NE(include.target, "device/platform.h")
             << include.file << " reaches the platform past the device services";
       }
     }
   }
+}
+
+// A source and its header are one module; no module reaches itself again through the includes of others.
+TEST(Layering, NoModuleIncludesItselfInACircle) {
+  std::map<std::string, std::set<std::string>> uses;
+  auto moduleOf = [](const std::string& file) {
+    return (fs::path(file).parent_path() / fs::path(file).stem()).string();
+  };
+  for (const char* folder : {"device", "game", "scores", "shell"}) {
+    for (const Include& include : Includes(folder)) {
+      if (LayerOf(include.target) == Layer::Outside) continue;
+      std::string from = moduleOf(include.file), to = moduleOf(include.target);
+      if (from != to) uses[from].insert(to);
+    }
+  }
+  // Depth first: a module met again while it is still on the path closes a circle.
+  std::map<std::string, int> state;  // 1 on the path, 2 done
+  std::vector<std::string> path;
+  std::vector<std::string> circles;
+  std::function<void(const std::string&)> visit = [&](const std::string& module) {
+    state[module] = 1;
+    path.push_back(module);
+    for (const std::string& next : uses[module]) {
+      if (state[next] == 1) {
+        std::string circle;
+        for (auto at = std::find(path.begin(), path.end(), next); at != path.end(); ++at) circle += *at + " -> ";
+        circles.push_back(circle + next);
+      } else if (state[next] == 0) {
+        visit(next);
+      }
+    }
+    path.pop_back();
+    state[module] = 2;
+  };
+  for (const auto& [module, targets] : uses) {
+    if (state[module] == 0) visit(module);
+  }
+  for (const std::string& circle : circles) ADD_FAILURE() << "include circle: " << circle;
 }
 
 // Each entry point picks one back end: the game the window, the runner the headless one, the page the web one.
@@ -122,7 +207,7 @@ TEST(Layering, OnlyTheWindowBackEndIncludesSdl) {
   }
 }
 
-// The browser is known to one file of the web back end; its key map and PNG writer build anywhere.
+// The browser is known to the web back end's platform and its runs alone; its key map and PNG writer build anywhere.
 TEST(Layering, OnlyTheWebBackEndIncludesEmscripten) {
   for (const char* folder : {"device", "shell", "game", "scores", "bench", "tests"}) {
     for (const Include& include : Includes(folder)) {

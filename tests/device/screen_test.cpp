@@ -1,5 +1,6 @@
 // Pixels, lines, circles, fills, images and text cells on the screen buffer.
 #include "device/screen.h"
+#include "device/random.h"
 
 #include <gtest/gtest.h>
 

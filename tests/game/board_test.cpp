@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "device/input.h"
+#include "device/random.h"
 #include "device/screen.h"
 #include "game/board.h"
 #include "tests/game/random_model.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "device/input.h"
+#include "device/random.h"
 #include "game/game.h"
 #include "tests/game/random_model.h"
 #include "tests/support/replay.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "device/png_file.h"
+#include "device/host/png_file.h"
 #include "device/screen.h"
 #include "tests/support/png_read.h"
 #include "tests/support/replay.h"

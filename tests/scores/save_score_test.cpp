@@ -1,7 +1,7 @@
 // Saving a score: the name prompt's entry rules, the record's bytes, and what the list then shows.
 #include <gtest/gtest.h>
 
-#include "device/codepage.h"
+#include "device/host/codepage.h"
 #include "scores/scores.h"
 #include "tests/game/random_model.h"
 #include "tests/scores/score_files.h"

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "device/input.h"
+#include "device/random.h"
 #include "device/screen.h"
 #include "scores/scores.h"
 #include "tests/support/other_user.h"

@@ -14,8 +14,8 @@
 #include <regex>
 
 #include "device/headless/headless.h"
+#include "device/host/key_script.h"
 #include "device/input.h"
-#include "device/key_script.h"
 #include "device/screen.h"
 #include "scores/scores.h"
 #include "tests/scores/score_files.h"

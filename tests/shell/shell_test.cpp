@@ -7,6 +7,7 @@
 
 #include "device/input.h"
 #include "device/platform.h"
+#include "device/random.h"
 #include "device/screen.h"
 #include "game/game.h"
 #include "tests/support/replay.h"

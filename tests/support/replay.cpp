@@ -11,8 +11,8 @@
 
 #include "device/failure.h"
 #include "device/headless/headless.h"
+#include "device/host/key_script.h"
 #include "device/input.h"
-#include "device/key_script.h"
 #include "device/platform.h"
 #include "device/screen.h"
 #include "scores/scores.h"

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "device/frame_convert.h"
+#include "device/host/frame_convert.h"
 #include "device/screen.h"
 
 namespace {

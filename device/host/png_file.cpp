@@ -1,5 +1,5 @@
 // PNG output through libpng: screens of colour numbers, and window pictures in 32-bit colour.
-#include "device/png_file.h"
+#include "device/host/png_file.h"
 
 #include <png.h>
 

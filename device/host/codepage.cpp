@@ -1,5 +1,5 @@
 // The upper half of code page 437 and the way back from Unicode.
-#include "device/codepage.h"
+#include "device/host/codepage.h"
 
 // clang-format off
 const char32_t kCp437Upper[128] = {

@@ -1,7 +1,7 @@
 // The PC key table: what each key gives plain and with Shift, Ctrl, Alt and Num Lock, as the BIOS had it.
 #include <gtest/gtest.h>
 
-#include "device/key_table.h"
+#include "device/host/key_table.h"
 
 namespace {
 

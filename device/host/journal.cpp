@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "device/failure.h"
+#include "device/host/key_script.h"
+#include "device/input.h"
 #include "device/platform.h"
 
 namespace {
@@ -83,13 +85,15 @@ void StopRecording() {
   recorder = Recorder{};
 }
 
-void RecordPress(const KeyPress& press, const InputPosition& position) {
+void RecordPress(const KeyPress& press) {
   if (!recorder.file || recorder.closed) return;
+  InputPosition position = CurrentInputPosition();
   WriteLine(StepToken(position.step, PlatformNow() - position.since) + " " + KeyToken(press) + "\n");
 }
 
-void RecordClose(const InputPosition& position) {
+void RecordClose() {
   if (!recorder.file || recorder.closed) return;
+  InputPosition position = CurrentInputPosition();
   WriteLine(StepToken(position.step, PlatformNow() - position.since) + " Close\n");
   recorder.closed = true;
 }
@@ -104,7 +108,8 @@ void StopPlayback() { player = Player{}; }
 bool Playing() { return player.on; }
 bool PlaybackOver() { return player.on && player.next == player.script.events.size(); }
 
-void PlaybackPump(double until, const InputPosition& position) {
+void PlaybackPump(double until) {
+  const InputPosition position = CurrentInputPosition();
   if (!player.started) player.started = true, player.origin = PlatformNow();
   const std::vector<ScriptEvent>& events = player.script.events;
   for (;;) {

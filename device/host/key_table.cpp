@@ -1,5 +1,5 @@
 // The PC keyboard table: one row per key with its scan code and its codes plain, shifted, with Ctrl and with Alt.
-#include "device/key_table.h"
+#include "device/host/key_table.h"
 
 #include <strings.h>
 

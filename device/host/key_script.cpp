@@ -1,5 +1,5 @@
 // The key-script language: tokens to key presses and back, and scripts of timed presses.
-#include "device/key_script.h"
+#include "device/host/key_script.h"
 
 #include <strings.h>
 
@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "device/codepage.h"
-#include "device/key_table.h"
+#include "device/host/codepage.h"
+#include "device/host/key_table.h"
 
 namespace {
 

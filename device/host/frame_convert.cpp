@@ -1,5 +1,5 @@
 // Colour numbers to window pixels through the 16 colours, two pixels per table look-up.
-#include "device/frame_convert.h"
+#include "device/host/frame_convert.h"
 
 #include <algorithm>
 #include <array>

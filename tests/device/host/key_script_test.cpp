@@ -1,5 +1,5 @@
 // The key-script language: every press the window can post has a token that reads back to it.
-#include "device/key_script.h"
+#include "device/host/key_script.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,10 @@
+# The core's sources, one list for every target that builds the program (the libraries, the page, the fuzz
+# target): everything but the entry points and the platform back ends.
+set(vantorisk_core_folders device device/host game scores shell)
+list(TRANSFORM vantorisk_core_folders PREPEND ${CMAKE_SOURCE_DIR}/ OUTPUT_VARIABLE _core_globs)
+list(TRANSFORM _core_globs APPEND /*.cpp OUTPUT_VARIABLE _core_source_globs)
+list(TRANSFORM _core_globs APPEND /*.h OUTPUT_VARIABLE _core_header_globs)
+file(GLOB vantorisk_core_sources CONFIGURE_DEPENDS ${_core_source_globs})
+file(GLOB vantorisk_core_headers CONFIGURE_DEPENDS ${_core_header_globs})
+list(REMOVE_ITEM vantorisk_core_sources ${CMAKE_SOURCE_DIR}/shell/main.cpp ${CMAKE_SOURCE_DIR}/shell/replay_main.cpp
+     ${CMAKE_SOURCE_DIR}/shell/web_main.cpp)

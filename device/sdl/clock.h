@@ -1,0 +1,8 @@
+// The window back end's clock: seconds on the monotonic clock since the platform started.
+#pragma once
+
+// Called at the start: PlatformNow() counts from here.
+void StartClock();
+
+// Sleeps until PlatformNow() reaches `seconds`, to the nanosecond, through signals.
+void SleepUntil(double seconds);

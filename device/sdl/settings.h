@@ -1,0 +1,15 @@
+// What the command line sets in the window back end before the start; it survives a stop.
+#pragma once
+
+#include <string>
+
+struct WindowSettings {
+  std::string screenshotFolder = ".";
+  bool smooth = false;           // fill the window at 4:3 with blending
+  bool startFullscreen = false;  // the first window covers the desktop
+  int startScale = 0;            // the first window at scale x 640 x 480; 0: the largest that fits
+  bool muted = false;
+};
+
+// The settings as the setters of device/sdl/window.h left them.
+const WindowSettings& Settings();
