@@ -8,6 +8,8 @@
 #include "shell/shell.h"
 
 int main() {
+  // Departure: the DOS program ended after the farewell; a page has no system to return to, so a key
+  // or a tap runs it again from the title, the scores kept.
   for (bool first = true;; first = false) {
     // A session file plays back against scores of its own, so watching one never changes the player's.
     bool playing = WebBeginNextRun(first);

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
+#include <string_view>
 
 #include "device/host/codepage.h"
 #include "device/host/key_table.h"
@@ -251,15 +251,21 @@ bool ParseKeyScript(const std::vector<std::string>& arguments, KeyScript& script
   bool atPending = false;  // an at: token waits for its key
   ScriptEvent at;
   std::int64_t lastStep = -1;
+  // Lines split at LF and words at white space by hand: string streams would bring the whole of
+  // iostreams and locales into the page.
+  constexpr const char* kSpace = " \t\n\v\f\r";
   for (const std::string& argument : arguments) {
-    std::istringstream lines(argument);
-    std::string line;
-    while (std::getline(lines, line)) {
+    for (std::size_t start = 0; start < argument.size();) {
+      std::size_t stop = argument.find('\n', start);
+      if (stop == std::string::npos) stop = argument.size();
+      std::string_view line(argument.data() + start, stop - start);
+      start = stop + 1;
       std::size_t first = line.find_first_not_of(" \t\r");
-      if (first != std::string::npos && line.compare(first, 2, "# ") == 0) continue;
-      std::istringstream words(line);
-      std::string token;
-      while (words >> token) {
+      if (first != std::string_view::npos && line.substr(first, 2) == "# ") continue;
+      for (std::size_t word = line.find_first_not_of(kSpace); word != std::string_view::npos;) {
+        std::size_t end = line.find_first_of(kSpace, word);
+        std::string token(line.substr(word, end == std::string_view::npos ? std::string_view::npos : end - word));
+        word = end == std::string_view::npos ? end : line.find_first_not_of(kSpace, end);
         double seconds = 0;
         if (StartsWith(token, "wait:") || StartsWith(token, "gap:")) {
           bool wait = StartsWith(token, "wait:");

@@ -125,7 +125,12 @@ Module.vantorisk = (function () {
     canvas.style.width = cssWidth + 'px';
     canvas.style.height = cssHeight + 'px';
     canvas.getContext('2d').putImageData(new ImageData(rgba, width, height), 0, 0);
-    if (++v.frames === 1) v.firstFrameAt = performance.now();
+    if (++v.frames === 1) {
+      v.firstFrameAt = performance.now();
+      // Once the game is up, its files are kept for playing without the network (sw.js); not
+      // before, so that fetching them again does not slow the first load.
+      if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(function () {});
+    }
     if (typeof window.vantoriskOnFrame === 'function') window.vantoriskOnFrame(canvas, v.frames);
   };
 
