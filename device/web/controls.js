@@ -13,10 +13,16 @@
 
   // A key as the keyboard would give it, from a touch key or the text field.
   v.press = function (code, key) {
+    document.body.classList.add('pressed');
     v.startAudio();
     if (v.onKey && v.onKey({code: code, key: key})) return;
     v.queue({code: code, key: key, shiftKey: false, ctrlKey: false, altKey: false}, code);
   };
+
+  // The line's help for a tap at the title goes with the first key.
+  window.addEventListener('keydown', function () {
+    document.body.classList.add('pressed');
+  });
 
   // Touch controls only where there is touch; a first touch shows them on a screen that hid it.
   const touch = navigator.maxTouchPoints > 0 || 'ontouchstart' in window;

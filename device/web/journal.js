@@ -66,6 +66,7 @@
     v.abort = false;
     v.tapIsKey = true;
     v.ended = '';
+    document.body.classList.remove('pressed');
     if (playing) {
       v.session = null;
       v.setNotice('Playing back ' + v.playingName + ' \u00b7 a key or a tap stops it');
