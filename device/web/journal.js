@@ -8,7 +8,7 @@
   v.journalPath = '/sessions/session.keys';
   v.session = null;    // the run being recorded: {started}
   v.playing = false;   // a session file plays back
-  v.abort = false;     // the run under way is to end (a session file came, or a key stopped the playback)
+  v.abort = false;     // the run under way is to end: a key stopped the playback
   v.recording = null;  // a session file to play next: {text, name}
   v.nextRun = null;    // set while the page waits to start again
   v.startAtOnce = false;  // the key that stopped a playback starts the game too
@@ -102,15 +102,12 @@
     }, 10000);
   };
 
-  // A session file to play back: the run under way ends, and the next one plays it.
+  // A session file to play back: the game reads it at once, and if it is one, the run under way
+  // ends and the next one plays it.
   v.playRecording = function (text, name) {
     v.recording = {text: text, name: name};
-    if (v.nextRun) {
-      v.nextRun(1);
-    } else {
-      v.abort = true;
-      v.wakeUp();
-    }
+    if (v.nextRun) v.nextRun(1);
+    else v.wakeUp();
   };
 
   v.playFile = function (file) {
@@ -135,8 +132,9 @@
     return recording.text;
   };
 
-  // Resolves once a key or a tap starts the program again (0) or a session file is to play (1).
-  v.awaitNextRun = function () {
+  // Says `notice` and resolves once a key or a tap starts the program again (0) or a session file
+  // is to play (1).
+  v.awaitNextRun = function (notice) {
     return new Promise(function (resolve) {
       if (v.recording) return resolve(1);
       if (v.startAtOnce) {
@@ -144,8 +142,7 @@
         v.keys.length = 0;
         return resolve(0);
       }
-      v.setNotice(v.playing ? 'The session has been played back \u00b7 a key or a tap starts the game'
-                            : 'A key or a tap starts again');
+      v.setNotice(notice);
       v.nextRun = function (kind) {
         v.nextRun = null;
         v.keys.length = 0;

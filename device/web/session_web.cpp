@@ -31,7 +31,10 @@ EM_JS(char*, WebTakeRecording, (), {
   stringToUTF8(text, copy, size);
   return copy;
 });
-EM_ASYNC_JS(int, WebAwaitNextRun, (), { return await Module.vantorisk.awaitNextRun(); });
+// Says `notice` below the picture until a key or a tap (0) or a session file (1) comes.
+EM_ASYNC_JS(int, WebAwaitNextRun, (const char* notice), {
+  return await Module.vantorisk.awaitNextRun(UTF8ToString(notice));
+});
 EM_JS(void, WebNotice, (const char* text), { Module.vantorisk.setNotice(UTF8ToString(text)); });
 EM_JS(int, WebTakeAbort, (), {
   const abort = Module.vantorisk.abort;
@@ -44,37 +47,55 @@ EM_JS(void, WebTyping, (int on), { Module.vantorisk.setTyping(on); });
 namespace {
 
 struct Runs {
+  bool playing = false;
   bool typing = false;
   bool playbackOver = false;
 };
 
+// A session file that read as one, to play as the next run.
+struct Pending {
+  bool plays = false;
+  KeyScript script;
+};
+
 Runs runs;
+Pending pending;
+
+// Takes the session file the page was given, if any: true, with its presses pending, when it reads
+// as one; otherwise the line says why and nothing else changes.
+bool TakeRecording(std::string& error) {
+  char* text = WebTakeRecording();
+  if (!text) return false;
+  KeyScript script;
+  bool read = ParseKeyScript({text}, script, error);
+  std::free(text);
+  if (!read) {
+    error = "Not a session file: " + error;
+    WebNotice(error.c_str());
+    return false;
+  }
+  pending = Pending{true, std::move(script)};
+  return true;
+}
 
 }  // namespace
 
 bool WebBeginNextRun(bool first) {
-  KeyScript script;
-  bool playing = false;
   if (!first) {
-    for (;;) {
-      if (!WebAwaitNextRun()) break;
-      char* text = WebTakeRecording();
-      if (!text) continue;
+    std::string notice = runs.playing ? "The session has been played back \xC2\xB7 a key or a tap starts the game"
+                                      : "A key or a tap starts again";
+    while (!pending.plays) {
+      if (!WebAwaitNextRun(notice.c_str())) break;
       std::string error;
-      bool read = ParseKeyScript({text}, script, error);
-      std::free(text);
-      if (read) {
-        playing = true;
-        break;
-      }
-      WebNotice(("Not a session file: " + error).c_str());
+      if (!TakeRecording(error)) notice = error + " \xC2\xB7 a key or a tap starts again";
     }
     ResetScreen();
     ResetInput();
   }
   runs = Runs{};
-  if (playing) {
-    StartPlayback(std::move(script));
+  runs.playing = pending.plays;
+  if (pending.plays) {
+    StartPlayback(std::move(pending.script));
   } else {
     char* path = WebJournalPath();
     std::string error;
@@ -82,8 +103,9 @@ bool WebBeginNextRun(bool first) {
     if (!StartRecording(path, error)) WebNotice(error.c_str());
     std::free(path);
   }
-  WebBeginRun(playing);
-  return playing;
+  pending = Pending{};
+  WebBeginRun(runs.playing);
+  return runs.playing;
 }
 
 void WebEndThisRun() {
@@ -93,7 +115,9 @@ void WebEndThisRun() {
 }
 
 void FollowThePage() {
-  if (WebTakeAbort()) throw RunEnded{};
+  std::string error;
+  // A session file ends the run under way only once it has read as one: a bad file loses nothing.
+  if (TakeRecording(error) || WebTakeAbort()) throw RunEnded{};
   if (ReadingLine() != runs.typing) {
     runs.typing = ReadingLine();
     WebTyping(runs.typing);

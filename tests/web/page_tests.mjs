@@ -491,6 +491,35 @@ export function pageTests({ replay, pageFolder, expectScreen, expect }) {
       await context.close();
     },
 
+    // A file that is no session, picked in the middle of a game, is named on the line and the game
+    // plays on, still recorded.
+    async aFileThatIsNoSessionLosesNothing(browser, url) {
+      const context = await browser.createBrowserContext();
+      const page = await openPage(context, url);
+      await waitForFrames(page);
+      await typeTokens(page, 'x 1 Left');
+      const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'vantorisk-bad-'));
+      try {
+        const picker = await page.$('#pick-file');
+        for (const [name, text, says] of [
+          ['bad.keys', 'at:5 x\nat:7 Bogus\n', /^Not a session file: unknown key token 'Bogus'/],
+          ['huge.keys', 'x '.repeat(600000), /^huge\.keys is over 1 MiB/],
+        ]) {
+          fs.writeFileSync(path.join(folder, name), text);
+          await picker.uploadFile(path.join(folder, name));
+          const said = await waitForNotice(page, says, 5000);
+          expect(says.test(said), `after picking ${name} the line says '${said}'`);
+        }
+        await typeTokens(page, 'Down');
+        await expectScreen(page, 'game-after-bad-files', replayScreen(replay, 'x 1 Left Down'));
+        const presses = pressLines(await journal(page)).length;
+        expect(presses === 4, `the session's journal holds ${presses} presses, not the 4 typed`);
+      } finally {
+        fs.rmSync(folder, { recursive: true, force: true });
+      }
+      await context.close();
+    },
+
     // A session recorded by the window (VANTORISK_DESKTOP_SESSION, from window_session_test.sh) plays
     // back on the page to the runner's last screen for it, the score list with its name.
     async windowSessionPlaysBackOnThePage(browser, url) {
