@@ -491,8 +491,8 @@ export function pageTests({ replay, pageFolder, expectScreen, expect }) {
       await context.close();
     },
 
-    // A file that is no session, picked in the middle of a game, is named on the line and the game
-    // plays on, still recorded.
+    // A file that is no session, picked or dropped in the middle of a game, is named on the line and
+    // the game plays on, still recorded.
     async aFileThatIsNoSessionLosesNothing(browser, url) {
       const context = await browser.createBrowserContext();
       const page = await openPage(context, url);
@@ -501,14 +501,24 @@ export function pageTests({ replay, pageFolder, expectScreen, expect }) {
       const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'vantorisk-bad-'));
       try {
         const picker = await page.$('#pick-file');
-        for (const [name, text, says] of [
-          ['bad.keys', 'at:5 x\nat:7 Bogus\n', /^Not a session file: unknown key token 'Bogus'/],
-          ['huge.keys', 'x '.repeat(600000), /^huge\.keys is over 1 MiB/],
+        for (const [how, name, text, says] of [
+          ['picked', 'bad.keys', 'at:5 x\nat:7 Bogus\n', /^Not a session file: unknown key token 'Bogus'/],
+          ['picked', 'huge.keys', 'x '.repeat(600000), /^huge\.keys is over 1 MiB/],
+          ['dropped', 'typo.keys', 'x 1 Lfet\n', /^Not a session file: unknown key token 'Lfet'/],
         ]) {
-          fs.writeFileSync(path.join(folder, name), text);
-          await picker.uploadFile(path.join(folder, name));
+          await page.evaluate(() => Module.vantorisk.setNotice(''));
+          if (how === 'picked') {
+            fs.writeFileSync(path.join(folder, name), text);
+            await picker.uploadFile(path.join(folder, name));
+          } else {
+            await page.evaluate((name, text) => {
+              const files = new DataTransfer();
+              files.items.add(new File([text], name));
+              document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: files, bubbles: true, cancelable: true }));
+            }, name, text);
+          }
           const said = await waitForNotice(page, says, 5000);
-          expect(says.test(said), `after picking ${name} the line says '${said}'`);
+          expect(says.test(said), `${name} ${how}, the line says '${said}'`);
         }
         await typeTokens(page, 'Down');
         await expectScreen(page, 'game-after-bad-files', replayScreen(replay, 'x 1 Left Down'));
