@@ -67,11 +67,23 @@ void Blank() {
 void SetGeometry(int mode) {
   screen.mode = mode;
   if (mode == 7) {
-    screen.width = 320, screen.height = 200, screen.cellHeight = 8, screen.textRows = 25, screen.textColumns = 40;
+    screen.width = 320;
+    screen.height = 200;
+    screen.cellHeight = 8;
+    screen.textRows = 25;
+    screen.textColumns = 40;
   } else if (mode == 12) {
-    screen.width = 640, screen.height = 480, screen.cellHeight = 16, screen.textRows = 30, screen.textColumns = 80;
+    screen.width = 640;
+    screen.height = 480;
+    screen.cellHeight = 16;
+    screen.textRows = 30;
+    screen.textColumns = 80;
   } else {
-    screen.width = 640, screen.height = 400, screen.cellHeight = 16, screen.textRows = 25, screen.textColumns = 80;
+    screen.width = 640;
+    screen.height = 400;
+    screen.cellHeight = 16;
+    screen.textRows = 25;
+    screen.textColumns = 80;
   }
 }
 
@@ -181,7 +193,10 @@ void DrawLine(int x1, int y1, int x2, int y2, int colour) {
   Flatten();
   screen.changed = true;
   const auto value = static_cast<std::uint8_t>(colour & 15);
-  if (x1 > x2) std::swap(x1, x2), std::swap(y1, y2);
+  if (x1 > x2) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+  }
   const int w = screen.width, h = screen.height;
   if (y1 == y2) {
     if (y1 < 0 || y1 >= h) return;
@@ -207,13 +222,19 @@ void DrawLine(int x1, int y1, int x2, int y2, int colour) {
     for (int n = 0; n <= longer; ++n) {
       plot(x1 + n, y1 + step * offset);
       remainder += increment;
-      if (remainder >= denominator) remainder -= denominator, ++offset;
+      if (remainder >= denominator) {
+        remainder -= denominator;
+        ++offset;
+      }
     }
   } else {
     for (int n = 0; n <= longer; ++n) {
       plot(x1 + offset, y1 + step * n);
       remainder += increment;
-      if (remainder >= denominator) remainder -= denominator, ++offset;
+      if (remainder >= denominator) {
+        remainder -= denominator;
+        ++offset;
+      }
     }
   }
 }
@@ -231,8 +252,10 @@ void FillBox(int x1, int y1, int x2, int y2, int colour) {
   Flatten();
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
-  x1 = std::max(x1, 0), y1 = std::max(y1, 0);
-  x2 = std::min(x2, screen.width - 1), y2 = std::min(y2, screen.height - 1);
+  x1 = std::max(x1, 0);
+  y1 = std::max(y1, 0);
+  x2 = std::min(x2, screen.width - 1);
+  y2 = std::min(y2, screen.height - 1);
   for (int y = y1; y <= y2 && x1 <= x2; ++y)
     std::memset(screen.pixels + y * screen.width + x1, colour & 15, static_cast<std::size_t>(x2 - x1 + 1));
   screen.changed = true;
@@ -253,13 +276,21 @@ void DrawCircle(int cx, int cy, int radius, int colour, CallSite where) {
   int x = 0, y = radius, d = 1 - radius;
   for (;;) {
     int down = vertical(y), up = vertical(-y), xDown = vertical(x), xUp = vertical(-x);
-    Put(cx + x, cy + down, colour), Put(cx - x, cy + down, colour), Put(cx + x, cy + up, colour),
-        Put(cx - x, cy + up, colour);
-    Put(cx + y, cy + xDown, colour), Put(cx - y, cy + xDown, colour), Put(cx + y, cy + xUp, colour),
-        Put(cx - y, cy + xUp, colour);
+    Put(cx + x, cy + down, colour);
+    Put(cx - x, cy + down, colour);
+    Put(cx + x, cy + up, colour);
+    Put(cx - x, cy + up, colour);
+    Put(cx + y, cy + xDown, colour);
+    Put(cx - y, cy + xDown, colour);
+    Put(cx + y, cy + xUp, colour);
+    Put(cx - y, cy + xUp, colour);
     if (x >= y) break;
-    if (d >= 0) d += 2 - 2 * y, --y;
-    d += 2 * x + 3, ++x;
+    if (d >= 0) {
+      d += 2 - 2 * y;
+      --y;
+    }
+    d += 2 * x + 3;
+    ++x;
   }
   screen.changed = true;
 }
@@ -301,8 +332,10 @@ void CaptureImage(int x1, int y1, int x2, int y2, ImageStore& store, CallSite wh
   if (4 + 4 * rowBytes * h > static_cast<int>(sizeof store.cells)) Fail("Illegal function call", where);
   auto* bytes = reinterpret_cast<std::uint8_t*>(store.cells);
   std::memset(bytes, 0, sizeof store.cells);
-  bytes[0] = static_cast<std::uint8_t>(w), bytes[1] = static_cast<std::uint8_t>(w >> 8);
-  bytes[2] = static_cast<std::uint8_t>(h), bytes[3] = static_cast<std::uint8_t>(h >> 8);
+  bytes[0] = static_cast<std::uint8_t>(w);
+  bytes[1] = static_cast<std::uint8_t>(w >> 8);
+  bytes[2] = static_cast<std::uint8_t>(h);
+  bytes[3] = static_cast<std::uint8_t>(h >> 8);
   for (int y = 0; y < h; ++y) {
     const std::uint8_t* source = screen.pixels + (y1 + y) * screen.width + x1;
     std::uint8_t* planes = bytes + 4 + 4 * rowBytes * y;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "device/file_system.h"
 #include "device/host/key_script.h"
 #include "device/journal.h"
 
@@ -18,8 +19,11 @@ namespace {
 
 // Reads a recording for --play; false, with the reason, when it cannot be read or has a bad token.
 bool LoadRecording(const std::string& path, KeyScript& script, std::string& error) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return error = "cannot read the recording '" + path + "': " + std::strerror(errno), false;
+  std::FILE* file = HostOpenStream(path, "rb");
+  if (!file) {
+    error = "cannot read the recording '" + path + "': " + std::strerror(errno);
+    return false;
+  }
   std::string text;
   char part[65536];
   std::size_t got;
@@ -27,23 +31,32 @@ bool LoadRecording(const std::string& path, KeyScript& script, std::string& erro
   bool failed = std::ferror(file);
   int reason = errno;
   std::fclose(file);
-  if (failed) return error = "cannot read the recording '" + path + "': " + std::strerror(reason), false;
-  if (!ParseKeyScript({text}, script, error)) return error = "the recording '" + path + "': " + error, false;
+  if (failed) {
+    error = "cannot read the recording '" + path + "': " + std::strerror(reason);
+    return false;
+  }
+  if (!ParseKeyScript({text}, script, error)) {
+    error = "the recording '" + path + "': " + error;
+    return false;
+  }
   return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  PrepareStandardOutput(true);
   IgnoreFileSizeSignal();
   HangUpAsTerminate();
-  GameCommandLine line = ParseGameCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  GameCommandLine line = ParseGameCommandLine(HostArguments(argc, argv));
   std::fputs(line.out.c_str(), stdout);
   std::fputs(line.err.c_str(), stderr);
   if (!line.run) return line.exitStatus;
   const GameOptions& options = line.options;
-  if (options.dataFolder.empty()) UseDefaultDataFolder();
-  else SetDataFolder(options.dataFolder);
+  if (options.dataFolder.empty())
+    UseDefaultDataFolder();
+  else
+    SetDataFolder(options.dataFolder);
   SetScreenshotFolder(DataFolder());
   SetWindowStart(options.display == GameOptions::Fullscreen, options.scale);
   SetMuted(options.mute);
@@ -51,12 +64,16 @@ int main(int argc, char** argv) {
   std::string error;
   if (!options.playFile.empty()) {
     KeyScript script;
-    if (!LoadRecording(options.playFile, script, error))
-      return std::fprintf(stderr, "vantorisk: %s\n", error.c_str()), 2;
+    if (!LoadRecording(options.playFile, script, error)) {
+      std::fprintf(stderr, "vantorisk: %s\n", error.c_str());
+      return 2;
+    }
     StartPlayback(std::move(script));
   }
-  if (!options.recordFile.empty() && !StartRecording(options.recordFile, error))
-    return std::fprintf(stderr, "vantorisk: %s\n", error.c_str()), 2;
+  if (!options.recordFile.empty() && !StartRecording(options.recordFile, error)) {
+    std::fprintf(stderr, "vantorisk: %s\n", error.c_str());
+    return 2;
+  }
   RunOutcome outcome = RunProgram();
   StopRecording();
   // The farewell stays on the console, as it did once the program had ended.

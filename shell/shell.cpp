@@ -53,11 +53,16 @@ void DrawMenu() {
   ClearScreen();
   SetScreenMode(12);
   DrawStarField(1000, 639, 479);
-  LocateText(12, 37), PrintLine("MENU");
-  LocateText(14, 35), PrintLine("1 START");
-  LocateText(15, 35), PrintLine("2 SCORES");
-  LocateText(16, 35), PrintLine("3 CLEAR SCORES");
-  LocateText(17, 35), PrintLine("4 QUIT");
+  LocateText(12, 37);
+  PrintLine("MENU");
+  LocateText(14, 35);
+  PrintLine("1 START");
+  LocateText(15, 35);
+  PrintLine("2 SCORES");
+  LocateText(16, 35);
+  PrintLine("3 CLEAR SCORES");
+  LocateText(17, 35);
+  PrintLine("4 QUIT");
 }
 
 void RunMenu() {

@@ -9,6 +9,8 @@ void RaiseTerminate(int) { raise(SIGTERM); }
 
 }  // namespace
 
+void PrepareStandardOutput(bool) {}
+
 void IgnoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }
 
 void HangUpAsTerminate() {

@@ -95,20 +95,29 @@ struct AxisMap {
 // Builds the map, or keeps it when it was made for these sizes already.
 void MapAxis(int size, int outSize, AxisMap& map) {
   if (map.size == size && map.outSize == outSize) return;
-  map.size = size, map.outSize = outSize;
+  map.size = size;
+  map.outSize = outSize;
   int factor = std::max(1, outSize / size);
   int blown = size * factor;
-  map.first.resize(outSize), map.second.resize(outSize), map.weight.resize(outSize);
+  map.first.resize(outSize);
+  map.second.resize(outSize);
+  map.weight.resize(outSize);
   for (int i = 0; i < outSize; ++i) {
     double p = std::clamp((i + 0.5) * blown / outSize - 0.5, 0.0, blown - 1.0);
     int j = static_cast<int>(p);
     int weight = static_cast<int>(std::lround((p - j) * 256));
     int first = j / factor, second = std::min(j + 1, blown - 1) / factor;
-    if (weight == 256) first = second, weight = 0;
+    if (weight == 256) {
+      first = second;
+      weight = 0;
+    }
     if (first == second) weight = 0;
-    map.first[i] = first, map.second[i] = weight ? second : first, map.weight[i] = weight;
+    map.first[i] = first;
+    map.second[i] = weight ? second : first;
+    map.weight[i] = weight;
   }
-  map.blended.clear(), map.runs.clear();
+  map.blended.clear();
+  map.runs.clear();
   for (int i = 0; i < outSize; ++i) {
     if (map.weight[i]) {
       map.blended.push_back({i, map.first[i], map.weight[i]});
@@ -155,8 +164,10 @@ void BlendVector(const std::uint32_t* a, const std::uint32_t* b, int weight, int
     __m128i high = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(from, zero), keep),
                                  _mm_mullo_epi16(_mm_unpackhi_epi8(to, zero), take));
     __m128i both = _mm_or_si128(_mm_packus_epi16(_mm_srli_epi16(low, 8), _mm_srli_epi16(high, 8)), alpha);
-    if (stream) _mm_stream_si128(reinterpret_cast<__m128i*>(out + x), both);
-    else _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), both);
+    if (stream)
+      _mm_stream_si128(reinterpret_cast<__m128i*>(out + x), both);
+    else
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), both);
   }
   BlendPortable(a + x, b + x, weight, width - x, out + x);
 }
@@ -183,8 +194,10 @@ __attribute__((target("avx2"))) void BlendWide(const std::uint32_t* a, const std
     __m256i high = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(from, zero), keep),
                                     _mm256_mullo_epi16(_mm256_unpackhi_epi8(to, zero), take));
     __m256i both = _mm256_or_si256(_mm256_packus_epi16(_mm256_srli_epi16(low, 8), _mm256_srli_epi16(high, 8)), alpha);
-    if (stream) _mm256_stream_si256(reinterpret_cast<__m256i*>(out + x), both);
-    else _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), both);
+    if (stream)
+      _mm256_stream_si256(reinterpret_cast<__m256i*>(out + x), both);
+    else
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), both);
   }
   BlendPortable(a + x, b + x, weight, width - x, out + x);
 }
@@ -314,7 +327,8 @@ std::vector<std::uint32_t> sourceRow, wideRows[2];
 OutputRows RowsShowing(int height, int fromRow, int toRow, int outHeight) {
   MapAxis(height, outHeight, rowMap);
   // Output row y shows source rows first[y] .. second[y]; both only grow down the picture.
-  fromRow = std::max(fromRow, 0), toRow = std::min(toRow, height - 1);
+  fromRow = std::max(fromRow, 0);
+  toRow = std::min(toRow, height - 1);
   OutputRows span;
   if (fromRow > toRow) return span;
   span.first =
@@ -328,7 +342,8 @@ void ScaleOutputRows(const std::uint8_t* pixels, int width, int height, int outW
   MapAxis(width, outWidth, columnMap);
   MapAxis(height, outHeight, rowMap);
   sourceRow.resize(width);
-  wideRows[0].resize(outWidth + kWidenSlack), wideRows[1].resize(outWidth + kWidenSlack);
+  wideRows[0].resize(outWidth + kWidenSlack);
+  wideRows[1].resize(outWidth + kWidenSlack);
   // One source row widened to the output, kept for the next output rows that need it. A blend
   // takes two neighbouring rows, so even and odd rows keep a slot each and never push out the other.
   int wideRow[2] = {-1, -1};
@@ -377,16 +392,24 @@ OutputRows ScaleRows(const std::uint8_t* pixels, int width, int height, int from
   return span;
 }
 
-PicturePlace PlacePicture(int width, int height, bool smooth) {
+PictureFit FitPicture(int width, int height, FitRule rule) {
+  width = std::max(width, 0), height = std::max(height, 0);
+  // The largest 4:3 space, and the side that limits it.
+  bool widthLimits = width * 3 / 4 <= height;
+  PictureFit fit{0, 0, width, width * 3 / 4, 0};
+  if (!widthLimits) fit = {0, 0, height * 4 / 3, height, 0};
   int factor = std::min(width / 640, height / 480);
-  PicturePlace place{0, 0, 640 * factor, 480 * factor};
-  if (smooth || factor < 1) {
-    place = {0, 0, width, width * 3 / 4};
-    if (place.height > height) place = {0, 0, height * 4 / 3, height};
-  }
-  place.x = (width - place.width) / 2;
-  place.y = (height - place.height) / 2;
-  return place;
+  bool fills = widthLimits ? 640 * factor * 10 >= width * 9 : 480 * factor * 10 >= height * 9;
+  if (factor >= 1 && (rule == FitRule::WholeOnly || (rule == FitRule::Sharp && fills)))
+    fit = {0, 0, 640 * factor, 480 * factor, factor};
+  fit.x = (width - fit.width) / 2;
+  fit.y = (height - fit.height) / 2;
+  return fit;
+}
+
+PicturePlace PlacePicture(int width, int height, bool smooth) {
+  PictureFit fit = FitPicture(width, height, smooth ? FitRule::Smooth : FitRule::WholeOnly);
+  return {fit.x, fit.y, fit.width, fit.height};
 }
 
 void ScaleFrame(const std::uint8_t* pixels, int width, int height, int outWidth, int outHeight, std::uint32_t* out,

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 #include "device/host/codepage.h"
 #include "device/host/key_table.h"
@@ -120,7 +121,10 @@ std::string Shown(const std::string& token) {
 
 // wait:S or gap:S with S a number of seconds from 0 to kLongestWait.
 bool ParseTime(const std::string& token, std::size_t prefix, double& seconds, std::string& error) {
-  if (!ParseSeconds(token.substr(prefix), seconds)) return error = "bad time in token '" + Shown(token) + "'", false;
+  if (!ParseSeconds(token.substr(prefix), seconds)) {
+    error = "bad time in token '" + Shown(token) + "'";
+    return false;
+  }
   if (seconds > kLongestWait) {
     error =
         "time in token '" + Shown(token) + "' is over the limit of " + std::to_string(int(kLongestWait)) + " seconds";
@@ -197,7 +201,9 @@ bool ParseKeyToken(std::string_view token, KeyPress& press) {
   press = KeyPress{};
   for (const NamedKey& key : kNamedKeys) {
     if (Same(token, key.name)) {
-      press.length = key.length, press.bytes[0] = key.first, press.bytes[1] = key.second;
+      press.length = key.length;
+      press.bytes[0] = key.first;
+      press.bytes[1] = key.second;
       return true;
     }
   }
@@ -214,10 +220,18 @@ bool ParseKeyToken(std::string_view token, KeyPress& press) {
   unsigned held = 0;
   std::string_view rest = token;
   for (;;) {
-    if (StartsWith(rest, "Shift+")) held |= kPcShift, rest.remove_prefix(6);
-    else if (StartsWith(rest, "Ctrl+")) held |= kPcCtrl, rest.remove_prefix(5);
-    else if (StartsWith(rest, "Alt+")) held |= kPcAlt, rest.remove_prefix(4);
-    else break;
+    if (StartsWith(rest, "Shift+")) {
+      held |= kPcShift;
+      rest.remove_prefix(6);
+    } else if (StartsWith(rest, "Ctrl+")) {
+      held |= kPcCtrl;
+      rest.remove_prefix(5);
+    } else if (StartsWith(rest, "Alt+")) {
+      held |= kPcAlt;
+      rest.remove_prefix(4);
+    } else {
+      break;
+    }
   }
   PcKey key;
   if (held && !rest.empty() && FindPcKey(std::string(rest).c_str(), key)) {
@@ -235,7 +249,8 @@ bool ParseKeyToken(std::string_view token, KeyPress& press) {
   long c = DecodeOne(token);
   int code = c > 32 ? Cp437FromUnicode(static_cast<char32_t>(c)) : -1;
   if (code < 33 || code == 0xFF) return false;
-  press.length = 1, press.bytes[0] = static_cast<std::uint8_t>(code);
+  press.length = 1;
+  press.bytes[0] = static_cast<std::uint8_t>(code);
   return true;
 }
 
@@ -245,12 +260,98 @@ std::string StepToken(std::uint64_t step, double seconds) {
   return text;
 }
 
-bool ParseKeyScript(const std::vector<std::string>& arguments, KeyScript& script, std::string& error) {
-  script = KeyScript{};
-  double now = 0, gap = 0.5;
-  bool atPending = false;  // an at: token waits for its key
+namespace {
+
+// A script read so far: the time reached, the gap between keys, and an at: token waiting for its key.
+struct Reading {
+  KeyScript script;
+  double now = 0;
+  double gap = 0.5;
+  bool atPending = false;
   ScriptEvent at;
   std::int64_t lastStep = -1;
+};
+
+// wait:S lets S seconds pass, gap:S sets the time between keys.
+bool ReadTime(Reading& reading, const std::string& token, std::string& error) {
+  bool wait = StartsWith(token, "wait:");
+  if (reading.atPending) {
+    error = "'" + Shown(token) + "' comes between an at: token and its key";
+    return false;
+  }
+  double seconds = 0;
+  if (!ParseTime(token, wait ? 5 : 4, seconds, error)) return false;
+  if (wait) {
+    reading.now += seconds;
+  } else {
+    reading.gap = seconds;
+  }
+  return true;
+}
+
+// at:STEP+SECONDS: the next key comes at that input step, SECONDS after it began.
+bool ReadStep(Reading& reading, const std::string& token, std::string& error) {
+  if (reading.atPending) {
+    error = "two at: tokens without a key between them at '" + Shown(token) + "'";
+    return false;
+  }
+  std::string place = token.substr(3);
+  std::string offset = "0";
+  if (std::size_t plus = place.find('+'); plus != std::string::npos) {
+    offset = place.substr(plus + 1);
+    place.resize(plus);
+  }
+  char* end = nullptr;
+  long long step = std::strtoll(place.c_str(), &end, 10);
+  double seconds = 0;
+  if (place.empty() || *end != '\0' || !std::isdigit(static_cast<unsigned char>(place[0])) || step < 0 ||
+      !ParseSeconds(offset, seconds) || seconds > kLongestWait) {
+    error = "bad step in token '" + Shown(token) + "'";
+    return false;
+  }
+  if (step < reading.lastStep) {
+    error = "the step goes back at token '" + Shown(token) + "'";
+    return false;
+  }
+  reading.at = ScriptEvent{};
+  reading.lastStep = step;
+  reading.at.step = step;
+  reading.at.time = seconds;
+  reading.atPending = true;
+  return true;
+}
+
+// A key or Close: at its step, or the gap after the last one.
+bool ReadKey(Reading& reading, const std::string& token, std::string& error) {
+  ScriptEvent event = reading.atPending ? reading.at : ScriptEvent{};
+  if (Same(token, "Close")) {
+    event.close = true;
+  } else if (!ParseKeyToken(token, event.press)) {
+    error = "unknown key token '" + Shown(token) + "'";
+    return false;
+  }
+  if (reading.atPending) {
+    reading.now = 0;  // later presses without a step count from this one
+    reading.atPending = false;
+  } else {
+    reading.now += reading.gap;
+    event.time = reading.now;
+  }
+  reading.script.events.push_back(event);
+  return true;
+}
+
+bool ReadToken(Reading& reading, const std::string& token, std::string& error) {
+  if (StartsWith(token, "wait:") || StartsWith(token, "gap:")) return ReadTime(reading, token, error);
+  if (StartsWith(token, "at:")) return ReadStep(reading, token, error);
+  return ReadKey(reading, token, error);
+}
+
+}  // namespace
+
+bool ParseKeyScript(const std::vector<std::string>& arguments, KeyScript& script, std::string& error) {
+  script = KeyScript{};
+  Reading reading;
   // Lines split at LF and words at white space by hand: string streams would bring the whole of
   // iostreams and locales into the page.
   constexpr const char* kSpace = " \t\n\v\f\r";
@@ -266,50 +367,15 @@ bool ParseKeyScript(const std::vector<std::string>& arguments, KeyScript& script
         std::size_t end = line.find_first_of(kSpace, word);
         std::string token(line.substr(word, end == std::string_view::npos ? std::string_view::npos : end - word));
         word = end == std::string_view::npos ? end : line.find_first_not_of(kSpace, end);
-        double seconds = 0;
-        if (StartsWith(token, "wait:") || StartsWith(token, "gap:")) {
-          bool wait = StartsWith(token, "wait:");
-          if (atPending) return error = "'" + Shown(token) + "' comes between an at: token and its key", false;
-          if (!ParseTime(token, wait ? 5 : 4, seconds, error)) return false;
-          if (wait) now += seconds;
-          else gap = seconds;
-          continue;
-        }
-        if (StartsWith(token, "at:")) {
-          if (atPending) return error = "two at: tokens without a key between them at '" + Shown(token) + "'", false;
-          std::string place = token.substr(3), offset = "0";
-          if (std::size_t plus = place.find('+'); plus != std::string::npos)
-            offset = place.substr(plus + 1), place.resize(plus);
-          char* end = nullptr;
-          long long step = std::strtoll(place.c_str(), &end, 10);
-          if (place.empty() || *end != '\0' || !std::isdigit(static_cast<unsigned char>(place[0])) || step < 0 ||
-              !ParseSeconds(offset, seconds) || seconds > kLongestWait)
-            return error = "bad step in token '" + Shown(token) + "'", false;
-          if (step < lastStep) return error = "the step goes back at token '" + Shown(token) + "'", false;
-          at = ScriptEvent{};
-          at.step = lastStep = step;
-          at.time = seconds;
-          atPending = true;
-          continue;
-        }
-        ScriptEvent event = atPending ? at : ScriptEvent{};
-        if (Same(token, "Close")) {
-          event.close = true;
-        } else if (!ParseKeyToken(token, event.press)) {
-          return error = "unknown key token '" + Shown(token) + "'", false;
-        }
-        if (atPending) {
-          now = 0;  // later presses without a step count from this one
-          atPending = false;
-        } else {
-          now += gap;
-          event.time = now;
-        }
-        script.events.push_back(event);
+        if (!ReadToken(reading, token, error)) return false;
       }
     }
   }
-  if (atPending) return error = "an at: token has no key after it", false;
-  script.end = now;
+  if (reading.atPending) {
+    error = "an at: token has no key after it";
+    return false;
+  }
+  script = std::move(reading.script);
+  script.end = reading.now;
   return true;
 }

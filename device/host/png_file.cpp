@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "device/file_system.h"
 #include "device/screen.h"
 
 namespace {
@@ -16,7 +17,7 @@ namespace {
 // Writes one PNG: `describe` sets the header (and palette), `row(y)` gives each row's bytes.
 template <typename Describe, typename Row>
 bool WritePngFile(const std::string& path, int height, Describe describe, Row row, std::string& error) {
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+  std::unique_ptr<FILE, int (*)(FILE*)> file(HostOpenStream(path, "wb"), std::fclose);
   if (!file) {
     error = path + ": " + std::strerror(errno);
     return false;
@@ -69,7 +70,9 @@ bool WriteRgbPng(const std::string& path, const std::uint32_t* pixels, int width
   auto row = [&](int y) {
     for (int x = 0; x < width; ++x) {
       std::uint32_t p = pixels[static_cast<std::size_t>(y) * width + x];
-      bytes[3 * x] = (p >> 16) & 0xFF, bytes[3 * x + 1] = (p >> 8) & 0xFF, bytes[3 * x + 2] = p & 0xFF;
+      bytes[3 * x] = (p >> 16) & 0xFF;
+      bytes[3 * x + 1] = (p >> 8) & 0xFF;
+      bytes[3 * x + 2] = p & 0xFF;
     }
     return bytes.data();
   };

@@ -3,8 +3,10 @@
 #include "device/sdl/video.h"
 
 #include <SDL.h>
+#if !defined(_WIN32)
 #include <dlfcn.h>
 #include <stdlib.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -13,11 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "device/file_system.h"
 #include "device/host/frame_convert.h"
 #include "device/platform.h"
 #include "device/sdl/clock.h"
 #include "device/sdl/screenshot.h"
 #include "device/sdl/settings.h"
+#include "device/sdl/window_icon.h"
 #include "device/sdl/window_size.h"
 #include "device/sdl/x11_band.h"
 
@@ -145,8 +149,10 @@ bool ShowThroughBand(int fromRow, int toRow, const Wait& wait) {
     SDL_Rect borders[4];
     BordersAround(rect, width, height, borders);
     FillBlack(video.band, borders, 4);
-    if (video.frame.empty()) FillBlack(video.band, &rect, 1);
-    else span = {0, rect.h};
+    if (video.frame.empty())
+      FillBlack(video.band, &rect, 1);
+    else
+      span = {0, rect.h};
   }
   bool waited = false;
   for (int y = span.first; y < span.end; y += BandRows(video.band)) {
@@ -200,6 +206,7 @@ void FitToDesktop() {
   SDL_SetWindowPosition(video.window, x, y);
 }
 
+#if !defined(_WIN32)
 // SDL ends its own event wait by sending an event to the window over a second X connection. When
 // the run ends just then, the server may take the window's destruction first and answer that event
 // with BadWindow, and Xlib's default handler would end the process with status 1 at its very end.
@@ -230,11 +237,16 @@ void InstallXErrorHandler() {
   auto setHandler = reinterpret_cast<XlibErrorHandler (*)(XlibErrorHandler)>(dlsym(xlib, "XSetErrorHandler"));
   if (setHandler) previousXHandler = setHandler(DropLateWakeupError);
 }
+#else
+void InstallXErrorHandler() {}  // Windows has no Xlib
+#endif
 
 // Why there is no display to show the window on, as SDL's error.
 void SetNoDisplayError() {
-  if (const char* display = SDL_getenv("DISPLAY")) SDL_SetError("the X display '%s' cannot be reached", display);
-  else SDL_SetError("no desktop to show it on (DISPLAY and WAYLAND_DISPLAY are unset)");
+  if (const char* display = SDL_getenv("DISPLAY"))
+    SDL_SetError("the X display '%s' cannot be reached", display);
+  else
+    SDL_SetError("no desktop to show it on (DISPLAY and WAYLAND_DISPLAY are unset)");
 }
 
 // Without a Wayland display SDL still asks the Wayland library, which complains on stderr about
@@ -242,6 +254,9 @@ void SetNoDisplayError() {
 // console driver are tried in SDL's own order, and Wayland is left out. The player's own
 // SDL_VIDEODRIVER still wins.
 bool StartVideo() {
+#if defined(_WIN32)
+  return SDL_Init(SDL_INIT_VIDEO) == 0;  // Windows' own video driver, always there
+#else
   if (SDL_getenv("SDL_VIDEODRIVER") || SDL_getenv("WAYLAND_DISPLAY")) return SDL_Init(SDL_INIT_VIDEO) == 0;
   const char* display = SDL_getenv("DISPLAY");
   for (const char* driver : {"x11", "kmsdrm"}) {
@@ -253,6 +268,7 @@ bool StartVideo() {
   }
   SetNoDisplayError();
   return false;
+#endif
 }
 
 }  // namespace
@@ -260,8 +276,8 @@ bool StartVideo() {
 const char* OpenWindow() {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   // The window's class is the menu entry's name, so that a desktop puts the window under its icon.
-  setenv("SDL_VIDEO_X11_WMCLASS", VANTORISK_APP_ID, 0);
-  setenv("SDL_VIDEO_WAYLAND_WMCLASS", VANTORISK_APP_ID, 0);
+  SDL_setenv("SDL_VIDEO_X11_WMCLASS", VANTORISK_APP_ID, 0);
+  SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", VANTORISK_APP_ID, 0);
   if (!StartVideo()) return "no display";
   // Without a display SDL falls back to drawing nowhere; only a player who asks for that gets it.
   std::string driver = SDL_GetCurrentVideoDriver();
@@ -288,6 +304,7 @@ const char* OpenWindow() {
   video.window =
       SDL_CreateWindow("VANTORISK II", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale, 480 * scale, flags);
   if (!video.window) return "window";
+  SetWalkerWindowIcon(video.window);
   video.usable = usable;
   video.fitPending = settings.startScale == 0 && !settings.startFullscreen;
   FitToDesktop();
@@ -334,10 +351,10 @@ void SaveScreenshot() {
   for (int number = 1; number <= 9999; ++number) {
     char name[32];
     std::snprintf(name, sizeof name, "screenshot-%04d.png", number);
-    fs::path path = fs::path(Settings().screenshotFolder) / name;
+    fs::path path = Utf8Path(Settings().screenshotFolder) / name;
     if (fs::exists(path, error)) continue;
     std::string message;
-    if (!WriteScreenshot(path.string(), video.frame.data(), video.frameWidth, video.frameHeight, message))
+    if (!WriteScreenshot(Utf8Name(path), video.frame.data(), video.frameWidth, video.frameHeight, message))
       std::fprintf(stderr, "vantorisk: %s\n", message.c_str());
     return;
   }

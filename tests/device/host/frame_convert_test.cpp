@@ -51,8 +51,10 @@ TEST_P(BrokenFactors, BlendOnlyThePixelsBetween) {
   } pixels[12] = {{0, 0, 0}, {0, 0, 0},   {0, 1, 149}, {1, 1, 0},   {1, 2, 64}, {2, 2, 0},
                   {2, 2, 0}, {2, 3, 192}, {3, 3, 0},   {3, 4, 107}, {4, 4, 0},  {4, 4, 0}};
   std::vector<std::uint32_t> out(12);
-  if (alongRow) ScaleFrame(frame, 5, 1, 12, 1, out.data(), 12);
-  else ScaleFrame(frame, 1, 5, 1, 12, out.data(), 1);
+  if (alongRow)
+    ScaleFrame(frame, 5, 1, 12, 1, out.data(), 12);
+  else
+    ScaleFrame(frame, 1, 5, 1, 12, out.data(), 1);
   for (int i = 0; i < 12; ++i) {
     SCOPED_TRACE(i);
     std::uint32_t a = Expected(frame[pixels[i].first]), b = Expected(frame[pixels[i].second]), want = 0xFF000000u;
@@ -86,9 +88,12 @@ TEST(BlendRows, VectorAndPortableGiveTheSameBytes) {
   std::mt19937 random(7);
   for (int width : {1, 3, 4, 5, 7, 8, 9, 15, 16, 61, 2883}) {
     std::vector<std::uint32_t> a(width), b(width), best(width), four(width), portable(width);
-    for (int x = 0; x < width; ++x)
-      a[x] = 0xFF000000u | (random() & 0xFFFFFFu), b[x] = 0xFF000000u | (random() & 0xFFFFFFu);
-    a[0] = 0xFFFFFFFFu, b[0] = 0xFF000000u;  // the extremes of every channel
+    for (int x = 0; x < width; ++x) {
+      a[x] = 0xFF000000u | (random() & 0xFFFFFFu);
+      b[x] = 0xFF000000u | (random() & 0xFFFFFFu);
+    }
+    a[0] = 0xFFFFFFFFu;  // the extremes of every channel
+    b[0] = 0xFF000000u;
     for (int weight : {1, 2, 64, 128, 149, 192, 255}) {
       SCOPED_TRACE(testing::Message() << "width " << width << ", weight " << weight);
       BlendRows(a.data(), b.data(), weight, width, best.data(), BlendPath::Best);
@@ -213,6 +218,49 @@ TEST(PlacePicture, LargestWholeFactorOrFilledAt4To3) {
         << c.width << " x " << c.height << (c.smooth ? " smooth" : "") << ": the picture at " << got.width << " x "
         << got.height << "+" << got.x << "+" << got.y << ", wanted " << c.want.width << " x " << c.want.height << "+"
         << c.want.x << "+" << c.want.y;
+  }
+}
+
+struct FitCase {
+  int width, height;
+  FitRule rule;
+  PictureFit want;
+};
+
+// clang-format off
+const FitCase kFits[] = {
+  {1920, 969, FitRule::Sharp, {320, 4, 1280, 960, 2}},       // a maximised page on full HD: twice fills 99 %
+  {1366, 657, FitRule::Sharp, {245, 0, 876, 657, 0}},        // a laptop's page: once is 73 %, so filled
+  {1366, 657, FitRule::WholeOnly, {363, 88, 640, 480, 1}},
+  {1366, 657, FitRule::Smooth, {245, 0, 876, 657, 0}},
+  {1170, 2532, FitRule::Sharp, {0, 827, 1170, 877, 0}},      // a phone upright, 390 x 844 at ratio 3
+  {2532, 1170, FitRule::Sharp, {486, 0, 1560, 1170, 0}},     // and on its side
+  {1280, 1024, FitRule::Sharp, {0, 32, 1280, 960, 2}},
+  {2560, 1440, FitRule::Sharp, {320, 0, 1920, 1440, 3}},
+  {3840, 2160, FitRule::Sharp, {480, 0, 2880, 2160, 0}},     // four times is 89 %
+  {3840, 2160, FitRule::WholeOnly, {640, 120, 2560, 1920, 4}},
+  {1422, 1100, FitRule::Sharp, {71, 70, 1280, 960, 2}},     // the width limits: 1280 is 90 % of 1422
+  {1423, 1100, FitRule::Sharp, {0, 16, 1423, 1067, 0}},      // ... and not of 1423
+  {800, 533, FitRule::Sharp, {80, 26, 640, 480, 1}},         // the height limits: 480 is 90 % of 533
+  {800, 534, FitRule::Sharp, {44, 0, 712, 534, 0}},          // ... and not of 534
+  {600, 500, FitRule::Sharp, {0, 25, 600, 450, 0}},          // below 640 x 480 every rule fills
+  {600, 500, FitRule::WholeOnly, {0, 25, 600, 450, 0}},
+  {0, 0, FitRule::Sharp, {0, 0, 0, 0, 0}},
+};
+// clang-format on
+
+const char* RuleName(FitRule rule) {
+  return rule == FitRule::Sharp ? "sharp" : rule == FitRule::WholeOnly ? "whole only" : "smooth";
+}
+
+TEST(FitPicture, WholeMultipleWhereItFillsNinetyPercentElseTheWhole4To3Space) {
+  for (const FitCase& c : kFits) {
+    PictureFit got = FitPicture(c.width, c.height, c.rule);
+    EXPECT_TRUE(got.x == c.want.x && got.y == c.want.y && got.width == c.want.width && got.height == c.want.height &&
+                got.factor == c.want.factor)
+        << c.width << " x " << c.height << " " << RuleName(c.rule) << ": the picture at " << got.width << " x "
+        << got.height << "+" << got.x << "+" << got.y << " factor " << got.factor << ", wanted " << c.want.width
+        << " x " << c.want.height << "+" << c.want.x << "+" << c.want.y << " factor " << c.want.factor;
   }
 }
 

@@ -193,7 +193,10 @@ TEST(KeyScript, StepTokens) {
     ASSERT_TRUE(ok) << error;
     std::vector<std::int64_t> steps;
     std::vector<double> times;
-    for (const ScriptEvent& e : script.events) steps.push_back(e.step), times.push_back(e.time);
+    for (const ScriptEvent& e : script.events) {
+      steps.push_back(e.step);
+      times.push_back(e.time);
+    }
     EXPECT_EQ(steps, c.steps);
     EXPECT_EQ(times, c.times);
   }
