@@ -100,10 +100,15 @@
     mute.setAttribute('aria-pressed', v.muted ? 'true' : 'false');
     mute.textContent = v.muted ? 'Sound off' : 'Sound on';
   };
-  try {
-    v.muted = localStorage.getItem('vantorisk.muted') === '1';
-  } catch (e) {}
   showMuted();
+  // Read once the first frame is up: a fresh profile's storage takes a while to open, and no sound
+  // plays before the first key anyway.
+  v.afterFirstFrame = function () {
+    try {
+      v.muted = localStorage.getItem('vantorisk.muted') === '1';
+    } catch (e) {}
+    showMuted();
+  };
   mute.addEventListener('click', function () {
     v.muted = !v.muted;
     if (v.muted) v.toneStop();

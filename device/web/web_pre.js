@@ -151,8 +151,9 @@ Module.vantorisk = (function () {
   Module.vantoriskPicture.onPainted = function (canvas) {
     if (++v.frames === 1) {
       v.firstFrameAt = performance.now();
-      // Once the game is up, its files are kept for playing without the network (sw.js); not
-      // before, so that fetching them again does not slow the first load.
+      // What can wait for the game to be up waits: the controls' stored settings, and keeping the
+      // page's files for playing without the network (sw.js), which fetches them again.
+      if (v.afterFirstFrame) v.afterFirstFrame();
       if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(function () {});
     }
     if (typeof window.vantoriskOnFrame === 'function') window.vantoriskOnFrame(canvas, v.frames);
