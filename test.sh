@@ -12,6 +12,8 @@ command -v npm >/dev/null || tools/ensure-packages npm
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTORISK_TESTS=ON >/dev/null
 cmake --build build -j"$(nproc)"
 ctest --test-dir build --output-on-failure -j"$(nproc)" </dev/null
+# How long the first Wine start and the Wine tests took.
+cat build/windows-tests/wine-prefix.times 2>/dev/null || true
 # The fuzz target, the format check, the page in the browser and the Windows programs under Wine already ran
 # above; everything else runs again under the sanitizers.
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTORISK_TESTS=ON -DVANTORISK_SANITIZE=ON -DVANTORISK_FUZZ=OFF >/dev/null

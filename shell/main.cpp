@@ -2,16 +2,19 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "device/file_system.h"
 #include "device/host/key_script.h"
 #include "device/journal.h"
+#include "device/shown.h"
 
 #include "device/sdl/window.h"
 #include "scores/scores.h"
 #include "shell/command_line.h"
+#include "shell/memory_reserve.h"
 #include "shell/shell.h"
 #include "shell/signals.h"
 
@@ -19,35 +22,17 @@ namespace {
 
 // Reads a recording for --play; false, with the reason, when it cannot be read or has a bad token.
 bool LoadRecording(const std::string& path, KeyScript& script, std::string& error) {
-  std::FILE* file = HostOpenStream(path, "rb");
-  if (!file) {
-    error = "cannot read the recording '" + path + "': " + std::strerror(errno);
-    return false;
-  }
-  std::string text;
-  char part[65536];
-  std::size_t got;
-  while ((got = std::fread(part, 1, sizeof part, file)) > 0) text.append(part, got);
-  bool failed = std::ferror(file);
-  int reason = errno;
-  std::fclose(file);
-  if (failed) {
-    error = "cannot read the recording '" + path + "': " + std::strerror(reason);
-    return false;
-  }
+  std::string text, note;
+  if (!ReadKeysFile(path, "recording", text, error, note)) return false;
+  if (!note.empty()) std::fprintf(stderr, "vantorisk: %s\n", note.c_str());
   if (!ParseKeyScript({text}, script, error)) {
-    error = "the recording '" + path + "': " + error;
+    error = "the recording '" + Shown(path) + "': " + error;
     return false;
   }
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  PrepareStandardOutput(true);
-  IgnoreFileSizeSignal();
-  HangUpAsTerminate();
+int Run(int argc, char** argv) {
   GameCommandLine line = ParseGameCommandLine(HostArguments(argc, argv));
   std::fputs(line.out.c_str(), stdout);
   std::fputs(line.err.c_str(), stderr);
@@ -84,4 +69,25 @@ int main(int argc, char** argv) {
   if (outcome.atStartUp || outcome.kind == RunOutcome::Failure || outcome.kind == RunOutcome::Break)
     std::fprintf(stderr, "%s\n", outcome.report.c_str());
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  PrepareStandardOutput(true);
+  if (!ReserveMemoryForTheEnding()) {
+    // Out of memory before anything ran: no exception could be thrown for it.
+    std::fputs("Out of memory\n", stderr);
+    return 0;
+  }
+  IgnoreFileSizeSignal();
+  IgnoreBrokenPipe();
+  HangUpAsTerminate();
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out before the window opened (reading a recording): the start-up failure's message.
+    std::fputs("Out of memory\n", stderr);
+    return 0;
+  }
 }

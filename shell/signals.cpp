@@ -12,6 +12,7 @@ void RaiseTerminate(int) { raise(SIGTERM); }
 void PrepareStandardOutput(bool) {}
 
 void IgnoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }
+void IgnoreBrokenPipe() { signal(SIGPIPE, SIG_IGN); }
 
 void HangUpAsTerminate() {
   struct sigaction now;

@@ -5,9 +5,11 @@
 #include "device/screen.h"
 #include "device/web/web.h"
 #include "scores/scores.h"
+#include "shell/memory_reserve.h"
 #include "shell/shell.h"
 
 int main() {
+  if (!ReserveMemoryForTheEnding()) return WebRunEnded("failure: Out of memory"), 0;
   // Departure: the DOS program ended after the farewell; a page has no system to return to, so a key
   // or a tap runs it again from the title, the scores kept.
   for (bool first = true;; first = false) {

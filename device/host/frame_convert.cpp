@@ -393,7 +393,8 @@ OutputRows ScaleRows(const std::uint8_t* pixels, int width, int height, int from
 }
 
 PictureFit FitPicture(int width, int height, FitRule rule) {
-  width = std::max(width, 0), height = std::max(height, 0);
+  width = std::max(width, 0);
+  height = std::max(height, 0);
   // The largest 4:3 space, and the side that limits it.
   bool widthLimits = width * 3 / 4 <= height;
   PictureFit fit{0, 0, width, width * 3 / 4, 0};

@@ -36,6 +36,9 @@ void Binary(std::FILE* stream) {
 // Windows has no file-size signal.
 void IgnoreFileSizeSignal() {}
 
+// A write to a pipe whose reader went away fails with an error on Windows; there is no signal to ignore.
+void IgnoreBrokenPipe() {}
+
 void HangUpAsTerminate() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
 
 void PrepareStandardOutput(bool windowed) {

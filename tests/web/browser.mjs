@@ -71,17 +71,21 @@ export async function launchBrowser(puppeteer) {
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// The runner's key names as the browser's.
-const kKeyNames = {
-  Enter: 'Enter', Esc: 'Escape', Backspace: 'Backspace', Tab: 'Tab', Space: 'Space', Up: 'ArrowUp',
-  Down: 'ArrowDown', Left: 'ArrowLeft', Right: 'ArrowRight', Home: 'Home', End: 'End', PgUp: 'PageUp',
-  PgDn: 'PageDown', Ins: 'Insert', Del: 'Delete',
-};
+// The browser's code of each key name, from the runner's one table (--key-names: NAME X11 WEB).
+let keyCodes = null;
+export function loadKeyNames(replay) {
+  keyCodes = new Map();
+  for (const line of execFileSync(replay, ['--key-names'], { encoding: 'utf8' }).split('\n')) {
+    const [name, , web] = line.split('\t');
+    if (web) keyCodes.set(name.toLowerCase(), web);
+  }
+}
 
 export function browserKey(token) {
   if ([...token].length === 1) return token;
-  const name = kKeyNames[token] || (/^F([1-9]|1[01])$/.test(token) ? token : null);
-  if (!name) throw new Error(`no browser key for the token '${token}'`);
+  if (!keyCodes) loadKeyNames(process.env.VANTORISK_REPLAY || 'build/vantorisk-replay');
+  const name = keyCodes.get(token.toLowerCase());
+  if (!name) throw new Error(`no browser key for the token '${token}' in vantorisk-replay --key-names`);
   return name;
 }
 

@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {
-  compareCanvas, comparePngs, launchBrowser, loadPuppeteer, openPage, replayFrames, replayScreen, servePage, setHidden, sleep, typeTokens,
+  compareCanvas, comparePngs, launchBrowser, loadKeyNames, loadPuppeteer, openPage, replayFrames, replayScreen, servePage, setHidden, sleep, typeTokens,
   waitForFrames,
 } from './browser.mjs';
 import { pageTests } from './page_tests.mjs';
@@ -17,6 +17,7 @@ if (!replay) {
   console.error('usage: node browser_test.mjs PAGE_FOLDER NODE_MODULES_FOLDER PATH/TO/vantorisk-replay');
   process.exit(2);
 }
+loadKeyNames(replay);
 
 class Mismatch extends Error {}
 

@@ -38,7 +38,8 @@ records() {
 
 ten_bombs="x 1 Left*4 Left*9 Left*10 Left*11 Left*10 Left*11 Left*4 Left*2 Left*2 Left*3"
 
-# name | the score file before (printf format; "none": no file; "folder": a folder in its place) | the script
+# name | the score file before (printf format; "none": no file; "folder": a folder in its place; "no-folder": no
+# data folder at all) | the script
 cases=(
   "title-walk|none|wait:5"
   "title-left-by-a-key|none|x"
@@ -58,6 +59,8 @@ cases=(
   "append-after-a-line-without-its-end|Bob 100 |x 1 Esc A Enter 2 x 4"
   "append-at-the-end-mark|Bob 100 \\r\\n\\x1a old tail|x 1 Esc A Enter 2 x 4"
   "scores-dat-is-a-folder|folder|x"
+  "no-data-folder|no-folder|x"
+  "list-of-a-file-without-line-ends|A 1 B 2 ,C 3|x 2 x 4"
 )
 
 seed() {
@@ -66,6 +69,7 @@ seed() {
   case "$before" in
     none) ;;
     folder) mkdir "$folder/scores.dat" ;;
+    no-folder) rmdir "$folder" ;;
     *) printf "$before" >"$folder/scores.dat" ;;
   esac
 }
@@ -165,4 +169,4 @@ grep -qx "ended: failure: Permission denied" "$work/held.out" ||
 [ "$waited" -ge 3000 ] || fail "the save gave up after $waited ms, not after the lock's three seconds"
 [ "$(cat "$work/held/scores.dat")" = $'Old 1 \r' ] || fail "the held file changed: $(od -c "$work/held/scores.dat")"
 echo "windows runner test: a held lock gave 'Permission denied' after $waited ms, the file unchanged"
-echo "windows runner test: $(( ($(date +%s%N) - started) / 1000000 )) ms in all"
+report_time "windows runner test: $(( ($(date +%s%N) - started) / 1000000 )) ms in all"

@@ -19,5 +19,13 @@ use_wine_prefix() {
   wineserver -w 2>/dev/null || true
 }
 
+# Says how long something took, on stdout and in the run's timings file beside the prefix's state file, which
+# ./test.sh prints after the suite (CTest shows a passing test's output only when asked).
+report_time() {
+  echo "$1"
+  [ -n "${VANTORISK_WINE_STATE:-}" ] && echo "$1" >>"$VANTORISK_WINE_STATE.times"
+  return 0
+}
+
 # The Windows name of a Unix path (Wine's drive Z: is the root).
 windows_path() { printf 'Z:%s' "$(realpath -m "$1" | tr / '\\')"; }

@@ -21,7 +21,9 @@ case "$1" in
     # wineboot returns before its server has written everything out.
     WINEPREFIX=$prefix wineserver -w
     rm -f "$prefix.log"
-    echo "wine prefix: the first Wine start (wineboot) took $(( ($(date +%s%N) - started) / 1000000 )) ms in $prefix"
+    rm -f "$state.times"
+    VANTORISK_WINE_STATE=$state report_time \
+      "wine prefix: the first Wine start (wineboot) took $(( ($(date +%s%N) - started) / 1000000 )) ms in $prefix"
     ;;
   cleanup)
     [ -s "$state" ] || exit 0

@@ -14,6 +14,7 @@ fail() {
 }
 . "$(dirname "${BASH_SOURCE[0]}")/wine.sh"
 use_wine_prefix
+started=$(date +%s%N)
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 zip=$build/vantorisk-$version-win64.zip
 [ -f "$zip" ] || fail "no $zip: ./windows.sh makes it"
@@ -53,4 +54,10 @@ done
 out=$(cd "$folder" && wine ./vantorisk-replay.exe --version | tr -d '\r')
 [ "$out" = "vantorisk-replay $version" ] || fail "vantorisk-replay.exe --version said '$out'"
 [ "$(cd "$folder" && wine ./vantorisk.exe --version)" = "vantorisk $version" ] || fail "vantorisk.exe --version failed"
-echo "windows zip test: $(stat -c %s "$zip") bytes; vantorisk.exe $(stat -c %s "$folder/vantorisk.exe") and vantorisk-replay.exe $(stat -c %s "$folder/vantorisk-replay.exe") bytes, only Windows' own DLLs, both run from the unpacked folder"
+# A whole run of the unpacked runner: a game saved, listed, and the farewell.
+mkdir "$work/data"
+ran=$(cd "$folder" && wine ./vantorisk-replay.exe --data-dir "$(windows_path "$work/data")" x 1 Esc Z i p Enter 2 x 4)
+[ "$(echo "$ran" | tail -1)" = "ended: farewell" ] || fail "the unpacked runner did not end at the farewell: $ran"
+[ "$(cat "$work/data/scores.dat")" = $'Zip 0 \r' ] || fail "the unpacked runner saved: $(od -c "$work/data/scores.dat")"
+echo "windows zip test: $(stat -c %s "$zip") bytes; vantorisk.exe $(stat -c %s "$folder/vantorisk.exe") and vantorisk-replay.exe $(stat -c %s "$folder/vantorisk-replay.exe") bytes, only Windows' own DLLs, both run from the unpacked folder, the runner through a saved game"
+report_time "windows zip test: $(( ($(date +%s%N) - started) / 1000000 )) ms in all"
