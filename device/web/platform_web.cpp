@@ -203,6 +203,7 @@ void PlatformPumpEvents(double waitUntil) {
   if (!page.started) throw RunEnded{};
   std::uint64_t before = page.presses;
   Drain();
+  FollowThePage();
   while (page.presses == before) {
     double now = PlatformNow();
     if (waitUntil - now <= 0) return;
@@ -214,6 +215,7 @@ void PlatformPumpEvents(double waitUntil) {
     // The wait runs to the deadline itself, not for a length counted from when it began.
     WebWait(std::isinf(until) ? until : page.clockStart + until * 1000.0, std::isinf(waitUntil));
     Drain();
+    FollowThePage();
   }
 }
 
