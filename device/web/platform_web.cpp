@@ -50,6 +50,12 @@ EM_JS(int, WebPageSize, (int* width, int* height, double* ratio), {
 EM_JS(int, WebOneToOne, (), { return Module.vantorisk.oneToOne; });
 EM_JS(int, WebFitRule, (), { return Module.vantorisk.fitRule; });
 
+// A test's watch on every presented screen, RGBA bytes without the cursor.
+EM_JS(bool, WebWatchesPresents, (), { return typeof window.vantoriskOnPresent === 'function'; });
+EM_JS(void, WebPresented, (const std::uint32_t* rgba, int width, int height), {
+  window.vantoriskOnPresent(new Uint8Array(HEAPU8.buffer, rgba, width * height * 4), width, height);
+});
+
 // The screen at its own size, RGBA bytes, to be shown on the canvas; only rows `first` to `end`
 // differ from the screen shown before.
 EM_JS(void, WebShow, (const std::uint32_t* rgba, int width, int height, int first, int end), {
@@ -234,6 +240,11 @@ void PlatformPresent(const std::uint8_t* pixels, int width, int height) {
   double ratio;
   if (WebPageSize(&cssWidth, &cssHeight, &ratio)) Place();
   Show(first, end);
+  if (WebWatchesPresents()) {
+    std::vector<std::uint32_t> clean(page.frame.size());
+    for (std::size_t i = 0; i < clean.size(); ++i) clean[i] = kRgba[page.frame[i] & 15];
+    WebPresented(clean.data(), width, height);
+  }
 }
 
 void PlatformTextCursor(const TextCursor& cursor) { SetBlinkCursor(page.blink, cursor, PlatformNow()); }

@@ -5,7 +5,10 @@
 
 namespace {
 
-EM_ASYNC_JS(int, StoreLock, (), { return (await Module.vantoriskStore.lock()) ? 1 : 0; });
+EM_ASYNC_JS(int, StoreLock, (int fd), {
+  var stream = FS.getStream(fd);
+  return (await Module.vantoriskStore.lock(stream ? stream.path : '')) ? 1 : 0;
+});
 EM_JS(void, StoreUnlock, (), { Module.vantoriskStore.unlock(); });
 EM_ASYNC_JS(void, StoreRefreshPath, (const char* path), { await Module.vantoriskStore.refresh(UTF8ToString(path)); });
 EM_ASYNC_JS(void, StoreRefreshFile, (int fd), {
@@ -15,7 +18,7 @@ EM_ASYNC_JS(void, StoreRefreshFile, (int fd), {
 
 }  // namespace
 
-bool WebStoreLock() { return StoreLock() != 0; }
+bool WebStoreLock(int fd) { return StoreLock(fd) != 0; }
 void WebStoreUnlock() { StoreUnlock(); }
 void WebStoreRefreshPath(const char* path) { StoreRefreshPath(path); }
 void WebStoreRefreshFile(int fd) { StoreRefreshFile(fd); }

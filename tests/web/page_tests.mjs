@@ -118,12 +118,11 @@ function hashFrames(page) {
         for (let c = 0; c < 3; ++c) h = Math.imul(h ^ data[i + c], 0x01000193) >>> 0;
       return h;
     };
+    // Each screen the program presents, without the name prompt's cursor, which the page draws over it
+    // and the runner's frames never hold.
     window.vantoriskFrameHashes = [];
-    const hook = window.vantoriskOnFrame;
-    window.vantoriskOnFrame = (canvas, number) => {
-      const shown = Module.vantoriskPicture.pixels();  // as the canvas shows it, WebGL or 2D
-      window.vantoriskFrameHashes.push(`${shown.width}x${shown.height}:${window.vantoriskHash(shown.data)}`);
-      if (hook) hook(canvas, number);
+    window.vantoriskOnPresent = (rgba, width, height) => {
+      window.vantoriskFrameHashes.push(`${width}x${height}:${window.vantoriskHash(rgba)}`);
     };
   });
 }
@@ -513,9 +512,9 @@ export function pageTests({ replay, pageFolder, expectScreen, expect }) {
       try {
         const picker = await page.$('#pick-file');
         for (const [how, name, text, says] of [
-          ['picked', 'bad.keys', 'at:5 x\nat:7 Bogus\n', /^Not a session file: unknown key token 'Bogus'/],
+          ['picked', 'bad.keys', 'at:5 x\nat:7 Bogus\n', /^Not a session file: line 2, column 6: unknown key token 'Bogus'/],
           ['picked', 'huge.keys', 'x '.repeat(600000), /^huge\.keys is over 1 MiB/],
-          ['dropped', 'typo.keys', 'x 1 Lfet\n', /^Not a session file: unknown key token 'Lfet'/],
+          ['dropped', 'typo.keys', 'x 1 Lfet\n', /^Not a session file: line 1, column 5: unknown key token 'Lfet'/],
         ]) {
           await page.evaluate(() => Module.vantorisk.setNotice(''));
           if (how === 'picked') {
