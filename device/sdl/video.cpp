@@ -5,8 +5,8 @@
 #include <SDL.h>
 #if !defined(_WIN32)
 #include <dlfcn.h>
-#include <unistd.h>
 #include <stdlib.h>
+#include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -254,8 +254,7 @@ void InstallXErrorHandler() {
   if (!xlib) return;  // SDL is not drawing through Xlib
   auto setHandler = reinterpret_cast<XlibErrorHandler (*)(XlibErrorHandler)>(dlsym(xlib, "XSetErrorHandler"));
   if (setHandler) previousXHandler = setHandler(DropLateWakeupError);
-  auto setIOHandler =
-      reinterpret_cast<XlibIOErrorHandler (*)(XlibIOErrorHandler)>(dlsym(xlib, "XSetIOErrorHandler"));
+  auto setIOHandler = reinterpret_cast<XlibIOErrorHandler (*)(XlibIOErrorHandler)>(dlsym(xlib, "XSetIOErrorHandler"));
   if (setIOHandler) previousXIOHandler = setIOHandler(EndOutOfMemory);
 }
 #else
