@@ -76,6 +76,10 @@ std::string HostEnvironment(const char* name);
 // on POSIX, the roaming application data folder on Windows); empty when there is none.
 std::string HostDataHome();
 
+// The host's own place for a program's settings, without the program's folder name (XDG config home or
+// ~/.config on POSIX, the roaming application data folder on Windows); empty when there is none.
+std::string HostConfigHome();
+
 // Joins a folder and a name with the host's separator.
 std::string HostJoinPath(const std::string& folder, const std::string& name);
 

@@ -72,6 +72,15 @@ void ActOnBreak() {
   throw RunBreak{};
 }
 
+// The line input's cursor shows while it waits for a key, wherever the wait ends (a key, a break, the
+// window closing).
+struct LineCursorShown {
+  LineCursorShown() { PlatformTextCursor(LineInputCursor()); }
+  ~LineCursorShown() { PlatformTextCursor(TextCursor{}); }
+  LineCursorShown(const LineCursorShown&) = delete;
+  LineCursorShown& operator=(const LineCursorShown&) = delete;
+};
+
 // The oldest queued key, taken out, or empty.
 KeyCode Take() {
   if (input.head == input.queue.size()) return {};
@@ -126,6 +135,7 @@ KeyCode WaitLineKey() {
   KeyCode key = Take();
   if (!key.IsEmpty()) return key;
   NextStep(true);
+  LineCursorShown cursor;
   for (;;) {
     Wait(kForever);
     ActOnBreak();

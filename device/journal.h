@@ -23,6 +23,7 @@ inline constexpr std::size_t kLongestRecording = std::size_t{64} << 20;
 // recording into it.
 bool StartRecording(const std::string& path, std::string& error);
 void StopRecording();
+bool Recording();
 
 // Reads a keys file or a recording for a player: a regular file of at most kLongestRecording bytes.
 // A recording whose last line was cut short (the disk ran full, the game was killed) ends at the line
@@ -30,7 +31,7 @@ void StopRecording();
 bool ReadKeysFile(const std::string& path, const char* what, std::string& text, std::string& error, std::string& note);
 
 // From now on the presses come from `script` at their recorded pace and the keyboard is not
-// listened to; once they are used up the program waits on until the window is closed.
+// listened to; once they are used up the keyboard takes over from that moment (Playing() turns false).
 void StartPlayback(KeyScript script);
 void StopPlayback();
 bool Playing();

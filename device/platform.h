@@ -28,6 +28,22 @@ void PlatformPumpEvents(double waitUntil);
 // Shows a frame of palette colour numbers (0 to 15), `width` x `height`, row by row.
 void PlatformPresent(const std::uint8_t* pixels, int width, int height);
 
+// The blinking underline of a line input, over the cell where the next character goes: its pixels on the
+// screen and their colour. Never part of the frame: the back end draws it over the picture it shows.
+struct TextCursor {
+  bool shown = false;
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  std::uint8_t colour = 0;
+  bool operator==(const TextCursor&) const = default;
+};
+
+// Called when the line input's cursor appears, moves or goes (`shown` false). The back end shows it
+// from the next present or wait on, blinking, and steady for a while after each key press.
+void PlatformTextCursor(const TextCursor& cursor);
+
 // Starts a tone now for `seconds`; frequencies beyond hearing are silence. A new tone replaces the old.
 void PlatformTone(int frequency, double seconds);
 

@@ -481,6 +481,25 @@ void PresentIfChanged() {
   PlatformPresent(screen.pixels, screen.width, screen.height);
 }
 
+TextCursor LineInputCursor() {
+  int row = screen.cursorRow;
+  int column = screen.cursorColumn;
+  // Just past the last column the next character goes to the start of the next row.
+  if (column > screen.textColumns) {
+    column = row < WindowRows() ? 1 : screen.textColumns;
+    row = std::min(row + 1, WindowRows());
+  }
+  TextCursor cursor;
+  cursor.shown = true;
+  cursor.x = (column - 1) * 8;
+  // As a PC's text cursor: scan lines 13 and 14 of a 16-line cell, 6 and 7 of an 8-line one.
+  cursor.y = (row - 1) * screen.cellHeight + (screen.cellHeight == 16 ? 13 : 6);
+  cursor.width = 8;
+  cursor.height = 2;
+  cursor.colour = 15;
+  return cursor;
+}
+
 int ScreenMode() { return screen.mode; }
 int ScreenWidth() { return screen.width; }
 int ScreenHeight() { return screen.height; }

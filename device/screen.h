@@ -45,6 +45,11 @@ void DrawStarField(int count, int xRange, int yRange);
 // Hands the screen to the platform if anything changed since it was last shown.
 void PresentIfChanged();
 
+// The cursor a DOS line input shows at the text cursor: an underline in the cell where the next
+// character goes, two pixel rows deep, in the text's colour.
+struct TextCursor;
+TextCursor LineInputCursor();
+
 // What the screen holds, for the runner and the tests.
 int ScreenMode();
 int ScreenWidth();

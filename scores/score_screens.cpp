@@ -13,15 +13,17 @@ std::string dataFolder = ".";
 
 void SetDataFolder(std::string folder) { dataFolder = std::move(folder); }
 
-void UseDefaultDataFolder() {
+std::string DefaultDataFolder() {
   // Empty counts as unset: "" + "/scores.dat" would be a file at the root.
-  if (std::string chosen = HostEnvironment("VANTORISK_DATA_DIR"); !chosen.empty()) {
-    // Used as it is: a folder that does not exist is the player's mistake, reported at start-up.
-    dataFolder = chosen;
-    return;
-  }
+  if (std::string chosen = HostEnvironment("VANTORISK_DATA_DIR"); !chosen.empty()) return chosen;
   std::string home = HostDataHome();
-  dataFolder = home.empty() ? "." : HostJoinPath(home, "vantorisk");
+  return home.empty() ? "." : HostJoinPath(home, "vantorisk");
+}
+
+void UseDefaultDataFolder() {
+  dataFolder = DefaultDataFolder();
+  // The player's own folder is used as it is: one that does not exist is refused before the start.
+  if (!HostEnvironment("VANTORISK_DATA_DIR").empty()) return;
   HostMakeFolders(dataFolder);
 }
 

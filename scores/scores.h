@@ -21,6 +21,8 @@ void SaveScore(std::int16_t& score);
 // %APPDATA%\vantorisk on Windows), made when missing.
 void SetDataFolder(std::string folder);
 void UseDefaultDataFolder();
+// The folder UseDefaultDataFolder would use, made or not.
+std::string DefaultDataFolder();
 std::string DataFolder();
 
 // scores.dat in DataFolder().

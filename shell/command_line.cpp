@@ -51,13 +51,17 @@ const Flag<GameOptions> kGameFlags[] = {
   {"--data-dir", "DIR", "keep scores.dat and screenshots in DIR (it must exist)",
    [](GameOptions& o, const std::string& value) { return Needed(o.dataFolder, value, "--data-dir needs a folder"); }},
   {"--mute", nullptr, "play without sound",
-   [](GameOptions& o, const std::string&) { o.mute = true; return std::string(); }},
+   [](GameOptions& o, const std::string&) { o.mute = true; o.sound = false; return std::string(); }},
+  {"--sound", nullptr, "play with sound (the default; undoes a kept --mute)",
+   [](GameOptions& o, const std::string&) { o.sound = true; o.mute = false; return std::string(); }},
   {"--smooth", nullptr, "fill the screen at 4:3, blending (default: sharp whole multiples)",
    [](GameOptions& o, const std::string&) { o.smooth = true; return std::string(); }},
   {"--record", "FILE", "write every key press of the session to FILE (replaced) as it is played",
    [](GameOptions& o, const std::string& value) { return Needed(o.recordFile, value, "--record needs a file name"); }},
-  {"--play", "FILE", "play the session recorded in FILE at its pace; the keyboard is not listened to",
+  {"--play", "FILE", "play the session recorded in FILE at its pace; then the keyboard takes over",
    [](GameOptions& o, const std::string& value) { return Needed(o.playFile, value, "--play needs a file name"); }},
+  {"--no-settings", nullptr, "neither read nor write the settings file (the window as the flags say)",
+   [](GameOptions& o, const std::string&) { o.noSettings = true; return std::string(); }},
 };
 
 const Flag<RunnerOptions> kRunnerFlags[] = {
@@ -180,6 +184,7 @@ CommandLine<Options> Read(const Program<Options>& program, const std::vector<std
   }
   if (!asked.empty()) {
     line.run = false;
+    line.help = asked != "--version";
     line.out = asked == "--version" ? std::string(program.name) + " " VANTORISK_VERSION "\n" : program.help();
   }
   return line;
@@ -222,7 +227,15 @@ std::string RunnerHelpText() {
   std::string text = kRunnerUsage;
   text += "\nRuns the game headless on a virtual clock, its keys taken from the tokens (see vantorisk-replay(6)).\n";
   text += "\nFlags:\n" + FlagLines<RunnerOptions>(kRunnerFlags);
+  text +=
+      "\nThe screenshot and the frames are the program's screen as it drew it: no text cursor (the window and\n"
+      "the page draw the line input's blinking cursor over their pictures, never into the screen).\n";
   return text;
+}
+
+std::string HelpPlacesText(const std::string& dataFolder, const std::string& settingsFile) {
+  return "\nScores and screenshots: " + dataFolder +
+         "\nSettings: " + (settingsFile.empty() ? std::string("none (not read, not written)") : settingsFile) + "\n";
 }
 
 GameCommandLine ParseGameCommandLine(const std::vector<std::string>& arguments) { return Read(kGame, arguments); }

@@ -7,12 +7,14 @@
 // What the game's flags ask for; the defaults are a run without flags.
 struct GameOptions {
   enum Display { DefaultDisplay, Fullscreen, Windowed } display = DefaultDisplay;
-  int scale = 0;           // the window at scale x 640 x 480; 0: the largest that fits the desktop
-  std::string dataFolder;  // empty: the default data folder
-  bool mute = false;
-  bool smooth = false;     // fullscreen and large windows filled at 4:3, blended, instead of whole factors only
-  std::string recordFile;  // write the session's presses here as they come
-  std::string playFile;    // play this recording back instead of listening to the keyboard
+  int scale = 0;            // the window at scale x 640 x 480; 0: the largest that fits the desktop
+  std::string dataFolder;   // empty: the default data folder
+  bool mute = false;        // --mute: no sound this run, and kept so
+  bool sound = false;       // --sound: a kept --mute undone
+  bool smooth = false;      // fullscreen and large windows filled at 4:3, blended, instead of whole factors only
+  std::string recordFile;   // write the session's presses here as they come
+  std::string playFile;     // play this recording back, then hand over to the keyboard
+  bool noSettings = false;  // neither read nor write the settings file
 };
 
 // What the runner's flags and tokens ask for.
@@ -36,6 +38,7 @@ struct RunnerOptions {
 template <typename Options>
 struct CommandLine {
   bool run = true;
+  bool help = false;  // --help was asked for: the game's entry adds where its files are
   int exitStatus = 0;
   std::string out;
   std::string err;
@@ -54,3 +57,6 @@ RunnerCommandLine ParseRunnerCommandLine(const std::vector<std::string>& argumen
 // The text --help prints: the flags, then (for the game) its keys.
 std::string GameHelpText();
 std::string RunnerHelpText();
+
+// The lines that end the game's --help: the data folder and the settings file in use (empty: none).
+std::string HelpPlacesText(const std::string& dataFolder, const std::string& settingsFile);

@@ -1,13 +1,17 @@
-// The game's entry: the command line, then the run; exit status 0 however the run ends.
+// The game's entry: the command line and the kept settings, then the run; exit status 0 however the run ends.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "device/file_system.h"
 #include "device/host/key_script.h"
+#include "device/host/settings_file.h"
 #include "device/journal.h"
 #include "device/shown.h"
 
@@ -32,27 +36,103 @@ bool LoadRecording(const std::string& path, KeyScript& script, std::string& erro
   return true;
 }
 
+// Departure: the player names the data folder, so one that is not there is refused before the window
+// opens, on stderr with status 2 as any other bad flag value, instead of a "Path not found" report in it.
+bool DataFolderExists(const GameOptions& options, const std::string& folder) {
+  const char* from = !options.dataFolder.empty()                      ? "--data-dir"
+                     : !HostEnvironment("VANTORISK_DATA_DIR").empty() ? "VANTORISK_DATA_DIR"
+                                                                      : nullptr;
+  if (!from) return true;  // the default folder is made when missing
+  std::error_code error;
+  std::filesystem::file_status status = std::filesystem::status(Utf8Path(folder), error);
+  if (std::filesystem::is_directory(status)) return true;
+  std::string why = std::filesystem::exists(status) ? "not a folder" : error ? error.message() : "not there";
+  std::fprintf(stderr, "vantorisk: the data folder '%s' given by %s cannot be used: %s\n", Shown(folder).c_str(), from,
+               why.c_str());
+  return false;
+}
+
+// The settings kept from the last run, with the flags over them for this one.
+// Departure: the DOS game had no configuration; the desktop game keeps its window between runs.
+struct KeptSettings {
+  std::string path;       // empty: none read or written
+  bool writable = false;  // a file that could not be read or was malformed is left as it is
+  StoredSettings stored;
+};
+
+KeptSettings ReadKeptSettings(const GameOptions& options) {
+  KeptSettings kept;
+  if (options.noSettings) return kept;
+  kept.path = DefaultSettingsPath();
+  if (kept.path.empty()) return kept;
+  std::string error;
+  switch (ReadSettingsFile(kept.path, kept.stored, error)) {
+    case SettingsRead::Missing:  // the first run
+    case SettingsRead::Read: kept.writable = true; break;
+    case SettingsRead::Refused:
+      std::fprintf(stderr, "vantorisk: the settings file '%s' is ignored and left as it is: %s\n",
+                   Shown(kept.path).c_str(), error.c_str());
+      kept.stored = StoredSettings{};
+      break;
+  }
+  return kept;
+}
+
+// The window's start as the settings and the flags give it.
+void ApplySettings(const GameOptions& options, KeptSettings& kept) {
+  StoredSettings& stored = kept.stored;
+  if (options.display != GameOptions::DefaultDisplay) stored.fullscreen = options.display == GameOptions::Fullscreen;
+  if (options.smooth) stored.smooth = true;
+  if (options.mute || options.sound) stored.mute = options.mute;
+  SetWindowStart(stored.fullscreen, options.scale);
+  if (stored.hasSize) SetWindowRestore({stored.width, stored.height, stored.hasPosition, stored.x, stored.y});
+  SetMuted(stored.mute);
+  SetSmoothScaling(stored.smooth);
+}
+
+// Once the window has closed: the file replaced with the window as it was then.
+void WriteKeptSettings(KeptSettings& kept) {
+  WindowGeometry geometry;
+  bool fullscreen = false;
+  if (!kept.writable || kept.path.empty() || !LastWindow(geometry, fullscreen)) return;
+  StoredSettings& stored = kept.stored;
+  stored.hasSize = true;
+  stored.width = std::clamp(geometry.width, kSmallestStoredSide, kLargestStoredSide);
+  stored.height = std::clamp(geometry.height, kSmallestStoredSide, kLargestStoredSide);
+  stored.hasPosition = geometry.placed;
+  stored.x = std::clamp(geometry.x, -kFarthestStoredPosition, kFarthestStoredPosition);
+  stored.y = std::clamp(geometry.y, -kFarthestStoredPosition, kFarthestStoredPosition);
+  stored.fullscreen = fullscreen;
+  std::string error;
+  if (!WriteSettingsFile(kept.path, stored, error))
+    std::fprintf(stderr, "vantorisk: the settings file '%s' is not written: %s\n", Shown(kept.path).c_str(),
+                 error.c_str());
+}
+
 int Run(int argc, char** argv) {
   GameCommandLine line = ParseGameCommandLine(HostArguments(argc, argv));
+  const GameOptions& options = line.options;
+  std::string folder = options.dataFolder.empty() ? DefaultDataFolder() : options.dataFolder;
+  if (line.help) line.out += HelpPlacesText(folder, options.noSettings ? "" : DefaultSettingsPath());
   std::fputs(line.out.c_str(), stdout);
   std::fputs(line.err.c_str(), stderr);
   if (!line.run) return line.exitStatus;
-  const GameOptions& options = line.options;
+  if (!DataFolderExists(options, folder)) return 2;
+  std::string error;
+  KeyScript script;
+  if (!options.playFile.empty() && !LoadRecording(options.playFile, script, error)) {
+    std::fprintf(stderr, "vantorisk: %s\n", error.c_str());
+    return 2;
+  }
   if (options.dataFolder.empty())
     UseDefaultDataFolder();
   else
     SetDataFolder(options.dataFolder);
   SetScreenshotFolder(DataFolder());
-  SetWindowStart(options.display == GameOptions::Fullscreen, options.scale);
-  SetMuted(options.mute);
-  SetSmoothScaling(options.smooth);
-  std::string error;
+  KeptSettings kept = ReadKeptSettings(options);
+  ApplySettings(options, kept);
   if (!options.playFile.empty()) {
-    KeyScript script;
-    if (!LoadRecording(options.playFile, script, error)) {
-      std::fprintf(stderr, "vantorisk: %s\n", error.c_str());
-      return 2;
-    }
+    SetPlaybackName(options.playFile);
     StartPlayback(std::move(script));
   }
   if (!options.recordFile.empty() && !StartRecording(options.recordFile, error)) {
@@ -61,6 +141,7 @@ int Run(int argc, char** argv) {
   }
   RunOutcome outcome = RunProgram();
   StopRecording();
+  WriteKeptSettings(kept);
   // The farewell stays on the console, as it did once the program had ended.
   if (outcome.kind == RunOutcome::Farewell)
     for (const char* farewell : kFarewellLines) std::printf("%s\n", farewell);

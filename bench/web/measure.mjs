@@ -91,9 +91,11 @@ try {
     await waitForFrames(page, 30);
     // The walking title: the browser's CPU over 8 s against the frames it presented.
     const ticksBefore = browserTicks(pid);
+    const metricsBefore = await page.metrics();
     const framesBefore = await page.evaluate(() => Module.vantorisk.frames);
     await sleep(8000);
     const ticks = browserTicks(pid) - ticksBefore;
+    const mainThread = (await page.metrics()).TaskDuration - metricsBefore.TaskDuration;
     const frames = (await page.evaluate(() => Module.vantorisk.frames)) - framesBefore;
     const times = (await page.evaluate(() => window.vantoriskFrameTimes)).slice(20);
     if (width === 1280) {
@@ -106,10 +108,12 @@ try {
     const walkError = Math.max(...walks.map((w) => Math.abs(w - kWalk))) * 1000;
     figures[`titleCpuMs${size}`] = ticks * 1000 / hz / frames;
     figures[`titleCore${size}`] = 100 * ticks / hz / 8;
+    figures[`titleMainMs${size}`] = mainThread * 1000 / frames;
     figures[`stepSdMs${size}`] = deviation(steps);
     figures[`walkErrorMs${size}`] = walkError;
     console.log(`${size} title: ${(ticks * 1000 / hz / frames).toFixed(2)} ms of the browser's CPU a frame ` +
-      `(${(100 * ticks / hz / 8).toFixed(1)} % of a core, ${frames} frames in 8 s); steps ${deviation(steps).toFixed(2)} ms ` +
+      `(${(100 * ticks / hz / 8).toFixed(1)} % of a core, ${frames} frames in 8 s), ${(mainThread * 1000 / frames).toFixed(2)} ms ` +
+      `of it on the page's main thread; steps ${deviation(steps).toFixed(2)} ms ` +
       `standard deviation (${range(steps)} ms); 180 steps ${range(walks, 4)} s over ${walks.length} windows, ` +
       `at most ${walkError.toFixed(2)} ms from ${kWalk.toFixed(4)} s`);
 

@@ -36,7 +36,8 @@ maximum() { sort -g | tail -1; }
 : >"$work/title-game" >"$work/title-x" >"$work/board" >"$work/arrow" >"$work/idle" >"$work/memory"
 
 session() {
-  /usr/bin/time -v -o "$work/time" "$build/vantorisk" "${flags[@]}" >/dev/null 2>&1 &
+  # --no-settings: each session opens as the flags say, not as the last one closed.
+  /usr/bin/time -v -o "$work/time" "$build/vantorisk" --no-settings "${flags[@]}" >/dev/null 2>&1 &
   local timed=$! window="" game
   for _ in $(seq 100); do
     window=$(xdotool search --onlyvisible --name '^VANTORISK II$' 2>/dev/null | head -1) && [ -n "$window" ] && break

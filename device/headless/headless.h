@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "device/script.h"
 
@@ -15,3 +16,5 @@ void HeadlessSetFramesFolder(std::string folder);
 int HeadlessBellCount();
 int HeadlessFrameCount();
 int HeadlessFrameFailures();
+// The line input's cursor each time the program set it since the last HeadlessLoad.
+const std::vector<TextCursor>& HeadlessTextCursors();

@@ -21,6 +21,7 @@ struct Headless {
   int bells = 0;
   // The end of the last timed wait that moved the clock: a call with the same end carries that wait on.
   double deadline = -std::numeric_limits<double>::infinity();
+  std::vector<TextCursor> cursors;  // the line input's cursor as set: for the tests, never drawn into a frame
 };
 
 Headless headless;
@@ -49,6 +50,7 @@ void HeadlessSetFramesFolder(std::string folder) { headless.framesFolder = std::
 int HeadlessBellCount() { return headless.bells; }
 int HeadlessFrameCount() { return headless.frames; }
 int HeadlessFrameFailures() { return headless.frameFailures; }
+const std::vector<TextCursor>& HeadlessTextCursors() { return headless.cursors; }
 
 void PlatformStart() {}
 void PlatformStop() {}
@@ -96,6 +98,10 @@ void PlatformPresent(const std::uint8_t* pixels, int width, int height) {
   if (!WritePng(headless.framesFolder + name, pixels, width, height, error) && headless.frameFailures++ == 0)
     std::fprintf(stderr, "vantorisk-replay: %s\n", error.c_str());
 }
+
+// The runner's frames and screenshot are the program's own screen: the cursor is the window's and the
+// page's, drawn over their pictures.
+void PlatformTextCursor(const TextCursor& cursor) { headless.cursors.push_back(cursor); }
 
 void PlatformTone(int, double) {}
 void PlatformToneStop() {}

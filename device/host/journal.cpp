@@ -154,6 +154,8 @@ void StopRecording() {
   recorder = Recorder{};
 }
 
+bool Recording() { return Writing() && !recorder.closed; }
+
 void RecordPress(const KeyPress& press, const InputPosition& position) {
   std::string at;
   if (!Writing() || recorder.closed || !PressPosition(position, at)) return;
@@ -240,6 +242,13 @@ void PlaybackPump(double until, const InputPosition& position, void (*post)(cons
     script.origin = PlatformNow();
   }
   for (;;) {
+    if (ScriptDone(script)) {
+      // The recording is used up: the keyboard takes over from here, so the player can go
+      // on from any recorded moment (a recording made meanwhile holds both).
+      player = Player{};
+      PlatformPumpEvents(until);
+      return;
+    }
     PlatformPumpEvents(kNow);  // the window's own events: closing it ends the run
     if (PostDuePresses(script, position, until, ScriptPace::Recorded, post) || until <= PlatformNow()) return;
     double target = until;

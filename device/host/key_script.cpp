@@ -300,24 +300,29 @@ bool ReadToken(Reading& reading, const std::string& token, std::string& error) {
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // Calls `act` with each token of the runner's arguments, comment lines left out, until it returns false.
+// Calls `act(token, where)` for each token in order; `where` names its place in a file's text (an
+// argument of more than one line) as "line L, column C: ", both from 1, and is empty otherwise.
 template <typename Act>
 bool EachToken(const std::vector<std::string>& arguments, Act act) {
   for (const std::string& argument : arguments) {
+    bool placed = argument.find('\n') != std::string::npos;
     std::string_view rest = argument;
-    while (!rest.empty()) {
+    for (std::size_t lineNumber = 1; !rest.empty(); ++lineNumber) {
       std::size_t lineEnd = rest.find('\n');
       std::string_view line = rest.substr(0, lineEnd);
       rest.remove_prefix(lineEnd == std::string_view::npos ? rest.size() : lineEnd + 1);
       std::size_t first = line.find_first_not_of(" \t\r");
       if (first != std::string_view::npos && line.substr(first, 2) == "# ") continue;
+      std::size_t begin = 0;
       for (;;) {
-        std::size_t begin = 0;
         while (begin < line.size() && IsSpace(line[begin])) ++begin;
         std::size_t end = begin;
         while (end < line.size() && !IsSpace(line[end])) ++end;
         if (begin == end) break;
-        if (!act(line.substr(begin, end - begin))) return false;
-        line.remove_prefix(end);
+        std::string where;
+        if (placed) where = "line " + std::to_string(lineNumber) + ", column " + std::to_string(begin + 1) + ": ";
+        if (!act(line.substr(begin, end - begin), where)) return false;
+        begin = end;
       }
     }
   }
@@ -331,15 +336,23 @@ bool ParseKeyScript(const std::vector<std::string>& arguments, KeyScript& script
   Reading reading;
   // Room for every press at once: a long recording never holds twice its presses while it grows.
   std::size_t presses = 0;
-  EachToken(arguments, [&presses](std::string_view token) {
+  EachToken(arguments, [&presses](std::string_view token, const std::string&) {
     presses += !StartsWith(token, "wait:") && !StartsWith(token, "gap:") && !StartsWith(token, "at:");
     return true;
   });
   reading.script.events.reserve(presses);
-  if (!EachToken(arguments, [&](std::string_view token) { return ReadToken(reading, std::string(token), error); }))
-    return false;
+  std::string atWhere;  // the place of an at: token still waiting for its key
+  bool read = EachToken(arguments, [&](std::string_view token, const std::string& where) {
+    if (!ReadToken(reading, std::string(token), error)) {
+      error = where + error;
+      return false;
+    }
+    if (reading.atPending) atWhere = where;
+    return true;
+  });
+  if (!read) return false;
   if (reading.atPending) {
-    error = "an at: token has no key after it";
+    error = atWhere + "an at: token has no key after it";
     return false;
   }
   script = std::move(reading.script);

@@ -211,6 +211,16 @@ std::string HostDataHome() {
   return home.empty() ? "" : home + "/.local/share";
 }
 
+std::string HostConfigHome() {
+  // Empty counts as unset, as the XDG rules say.
+  std::string xdg = HostEnvironment("XDG_CONFIG_HOME");
+  if (!xdg.empty()) return xdg;
+  std::string home = HostEnvironment("HOME");
+  if (home.empty())
+    if (const passwd* user = getpwuid(getuid())) home = user->pw_dir ? user->pw_dir : "";
+  return home.empty() ? "" : home + "/.config";
+}
+
 std::string HostJoinPath(const std::string& folder, const std::string& name) { return folder + "/" + name; }
 
 std::FILE* HostOpenStream(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }

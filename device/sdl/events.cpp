@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -32,6 +33,7 @@ Events events;
 
 void Post(const KeyPress& press) {
   ++events.presses;
+  KeepCursorLit();
   PostKeyPress(press);
 }
 
@@ -77,6 +79,8 @@ void Handle(const SDL_Event& event) {
     case SDL_QUIT: events.ended = true; break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) Redraw();
+      if (event.window.event == SDL_WINDOWEVENT_MOVED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        NoteWindowPlace();
       break;
     case SDL_MOUSEMOTION:
       if (!Fullscreen()) ShowPointer(true);
@@ -100,6 +104,7 @@ void Drain() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) Handle(event);
   FitToDesktopWhenKnown();
+  ShowWindowTitle();
   EndKeyDown();
   PauseAudioWhenIdle();
   if (events.ended) throw RunEnded{};
@@ -126,8 +131,12 @@ void PlatformPumpEvents(double waitUntil) {
   std::uint64_t before = events.presses;
   Drain();
   while (events.presses == before) {
-    double left = waitUntil - PlatformNow();
-    if (left <= 0) return;
+    double now = PlatformNow();
+    if (waitUntil - now <= 0) return;
+    // A line input's cursor blinks while the program waits; without one nothing wakes the wait.
+    ShowCursorAsDue();
+    double until = std::min(waitUntil, NextCursorBlink());
+    double left = until - now;
     SDL_Event event;
     if (std::isinf(left)) {
       if (SDL_WaitEvent(&event)) Handle(event);
@@ -135,7 +144,7 @@ void PlatformPumpEvents(double waitUntil) {
       // SDL waits in whole milliseconds: wake a little early, then sleep to the exact deadline.
       if (SDL_WaitEventTimeout(&event, static_cast<int>(left * 1000) - 1)) Handle(event);
     } else {
-      SleepUntil(waitUntil);
+      SleepUntil(until);
     }
     Drain();
   }

@@ -22,4 +22,11 @@ void SetWindowStart(bool fullscreen, int scale) {
   settings.startScale = scale;
 }
 
+void SetWindowRestore(const WindowGeometry& geometry) {
+  settings.restore = true;
+  settings.restoreAt = geometry;
+}
+
 void SetMuted(bool muted) { settings.muted = muted; }
+
+void SetPlaybackName(std::string file) { settings.playbackName = std::move(file); }

@@ -3,12 +3,17 @@
 
 #include <string>
 
+#include "device/sdl/window.h"
+
 struct WindowSettings {
   std::string screenshotFolder = ".";
   bool smooth = false;           // fill the window at 4:3 with blending
   bool startFullscreen = false;  // the first window covers the desktop
   int startScale = 0;            // the first window at scale x 640 x 480; 0: the largest that fits
+  bool restore = false;          // without a scale, the first window as the last run left it
+  WindowGeometry restoreAt;
   bool muted = false;
+  std::string playbackName;  // the recording played back, for the title
 };
 
 // The settings as the setters of device/sdl/window.h (settings.cpp) left them.

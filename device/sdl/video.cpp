@@ -19,6 +19,8 @@
 
 #include "device/file_system.h"
 #include "device/host/frame_convert.h"
+#include "device/host/text_cursor.h"
+#include "device/journal.h"
 #include "device/platform.h"
 #include "device/sdl/clock.h"
 #include "device/sdl/screenshot.h"
@@ -42,16 +44,64 @@ struct Video {
   int drawnWidth = 0;
   int drawnHeight = 0;
   bool stale = true;
-  // The last presented frame, kept for redraws on expose and resize and for PrintScreen.
+  // The picture on show: the last presented frame with the line input's cursor over it when that is
+  // lit, kept for redraws on expose and resize.
   std::vector<std::uint8_t> frame;
   int frameWidth = 0;
   int frameHeight = 0;
+  // The frame as the program presented it, for PrintScreen and for the cursor's blinking.
+  std::vector<std::uint8_t> clean;
+  int cleanWidth = 0;
+  int cleanHeight = 0;
+  std::vector<std::uint8_t> composed;
+  CursorBlink blink;
+  TextCursor drawnCursor;  // the cursor as `frame` has it, lit or not
+  bool drawnLit = false;
   // The first window's place, until the window manager's frame is known (or two seconds have passed).
   bool fitPending = false;
   SDL_Rect usable{0, 0, 640, 480};
+  // The window's size and place the last time it was a window, for the settings kept at the end.
+  WindowGeometry windowed;
+  std::string title;
 };
 
 Video video;
+
+// The window as it closed; kept after the stop.
+struct Closed {
+  bool known = false;
+  WindowGeometry geometry;
+  bool fullscreen = false;
+};
+
+Closed closed;
+
+// "VANTORISK II", then what drives it: a recording played back, or the keyboard after one, and a recording made.
+std::string WindowTitle() {
+  std::string name = Settings().playbackName;
+  // A control byte in a file name would garble the title bar.
+  for (char& c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  std::string title = "VANTORISK II";
+  if (Playing())
+    title += " — playing back " + name;
+  else if (!name.empty())
+    title += " — played back " + name + ", the keyboard has taken over";
+  if (Recording()) title += name.empty() ? " — recording" : ", recording";
+  return title;
+}
+
+// Whether the kept place shows enough of the window on one of today's screens.
+bool PlaceOnAScreen(const WindowGeometry& at) {
+  ScreenArea screens[16];
+  int count = std::min(SDL_GetNumVideoDisplays(), 16);
+  int found = 0;
+  for (int i = 0; i < count; ++i) {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(i, &bounds) == 0) screens[found++] = {bounds.x, bounds.y, bounds.w, bounds.h};
+  }
+  return OnSomeScreen({at.x, at.y, at.width, at.height}, screens, found);
+}
 
 // The picture's place in the window.
 SDL_Rect PictureRect(int width, int height) {
@@ -319,14 +369,24 @@ const char* OpenWindow() {
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
   const WindowSettings& settings = Settings();
   int scale = settings.startScale > 0 ? settings.startScale : FirstWindowScale(usable.w, usable.h, 0, 0);
+  // Without a scale asked for, the window comes back as the last run left it.
+  bool restore = settings.restore && settings.startScale == 0;
+  WindowGeometry at{640 * scale, 480 * scale};
+  if (restore) {
+    at = settings.restoreAt;
+    at.placed = at.placed && PlaceOnAScreen(at);
+  }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (settings.startFullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  video.window =
-      SDL_CreateWindow("VANTORISK II", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale, 480 * scale, flags);
+  int x = at.placed ? at.x : SDL_WINDOWPOS_CENTERED;
+  int y = at.placed ? at.y : SDL_WINDOWPOS_CENTERED;
+  video.title = WindowTitle();
+  video.window = SDL_CreateWindow(video.title.c_str(), x, y, at.width, at.height, flags);
   if (!video.window) return "window";
   SetWalkerWindowIcon(video.window);
   video.usable = usable;
-  video.fitPending = settings.startScale == 0 && !settings.startFullscreen;
+  video.windowed = at;
+  video.fitPending = !restore && settings.startScale == 0 && !settings.startFullscreen;
   FitToDesktop();
   if (settings.startFullscreen) ShowPointer(false);
 
@@ -337,6 +397,10 @@ const char* OpenWindow() {
 }
 
 void CloseWindow() {
+  if (video.window) {
+    NoteWindowPlace();
+    closed = {true, video.windowed, Fullscreen()};
+  }
   SDL_FreeSurface(video.staging);
   CloseBand(video.band);
   if (video.window) SDL_DestroyWindow(video.window);
@@ -344,6 +408,29 @@ void CloseWindow() {
 }
 
 bool WindowOpen() { return video.window != nullptr; }
+
+void NoteWindowPlace() {
+  if (!video.window || Fullscreen() || (SDL_GetWindowFlags(video.window) & SDL_WINDOW_MINIMIZED)) return;
+  WindowGeometry& at = video.windowed;
+  SDL_GetWindowSize(video.window, &at.width, &at.height);
+  SDL_GetWindowPosition(video.window, &at.x, &at.y);
+  at.placed = true;
+}
+
+void ShowWindowTitle() {
+  if (!video.window) return;
+  std::string title = WindowTitle();
+  if (title == video.title) return;
+  video.title = title;
+  SDL_SetWindowTitle(video.window, title.c_str());
+}
+
+bool LastWindow(WindowGeometry& geometry, bool& fullscreen) {
+  if (!closed.known) return false;
+  geometry = closed.geometry;
+  fullscreen = closed.fullscreen;
+  return true;
+}
 
 void Redraw() {
   video.stale = true;
@@ -365,7 +452,7 @@ void ToggleFullscreen() {
 }
 
 void SaveScreenshot() {
-  if (video.frame.empty()) return;
+  if (video.clean.empty()) return;
   namespace fs = std::filesystem;
   std::error_code error;
   for (int number = 1; number <= 9999; ++number) {
@@ -374,29 +461,72 @@ void SaveScreenshot() {
     fs::path path = Utf8Path(Settings().screenshotFolder) / name;
     if (fs::exists(path, error)) continue;
     std::string message;
-    if (!WriteScreenshot(Utf8Name(path), video.frame.data(), video.frameWidth, video.frameHeight, message))
+    if (!WriteScreenshot(Utf8Name(path), video.clean.data(), video.cleanWidth, video.cleanHeight, message))
       std::fprintf(stderr, "vantorisk: %s\n", message.c_str());
     return;
   }
 }
 
-// Only the rows that differ from the frame on show are drawn and sent; the same frame again shows nothing new.
-void PlatformPresent(const std::uint8_t* pixels, int width, int height) {
-  if (!video.window) return;
-  int fromRow = 0;
-  int toRow = height - 1;
-  if (width == video.frameWidth && height == video.frameHeight && !video.frame.empty()) {
-    auto differs = [&](int row) {
-      std::size_t at = static_cast<std::size_t>(row) * width;
-      return std::memcmp(pixels + at, video.frame.data() + at, width) != 0;
-    };
-    while (fromRow <= toRow && !differs(fromRow)) ++fromRow;
-    if (fromRow > toRow) return;
-    while (!differs(toRow)) --toRow;
-  }
-  video.frame.assign(pixels, pixels + static_cast<std::size_t>(width) * height);
+namespace {
+
+// The rows of `picture` that differ from the picture on show, as first and last; false when none do.
+// A picture of another size differs everywhere.
+bool ChangedRows(const std::vector<std::uint8_t>& picture, int width, int height, int& fromRow, int& toRow) {
+  fromRow = 0;
+  toRow = height - 1;
+  if (width != video.frameWidth || height != video.frameHeight || video.frame.empty()) return true;
+  auto differs = [&](int row) {
+    std::size_t at = static_cast<std::size_t>(row) * width;
+    return std::memcmp(picture.data() + at, video.frame.data() + at, width) != 0;
+  };
+  while (fromRow <= toRow && !differs(fromRow)) ++fromRow;
+  if (fromRow > toRow) return false;
+  while (!differs(toRow)) --toRow;
+  return true;
+}
+
+// The presented frame with the cursor over it as it is lit at `now`; false when the picture on show
+// is that already. Sets the rows to draw.
+bool ComposeWithCursor(double now, int& fromRow, int& toRow) {
+  bool lit = CursorLit(video.blink, now);
+  int width = video.cleanWidth;
+  int height = video.cleanHeight;
+  ComposePicture(video.clean.data(), width, height, video.blink.cursor, lit, video.composed);
+  video.drawnCursor = video.blink.cursor;
+  video.drawnLit = lit;
+  if (!ChangedRows(video.composed, width, height, fromRow, toRow)) return false;
+  video.frame.swap(video.composed);
   video.frameWidth = width;
   video.frameHeight = height;
+  return true;
+}
+
+}  // namespace
+
+void PlatformTextCursor(const TextCursor& cursor) { SetBlinkCursor(video.blink, cursor, PlatformNow()); }
+
+void KeepCursorLit() { video.blink.since = PlatformNow(); }
+
+double NextCursorBlink() { return NextCursorChange(video.blink, PlatformNow()); }
+
+void ShowCursorAsDue() {
+  if (!video.window || video.clean.empty()) return;
+  double now = PlatformNow();
+  if (video.blink.cursor == video.drawnCursor && CursorLit(video.blink, now) == video.drawnLit) return;
+  int fromRow = 0;
+  int toRow = 0;
+  if (ComposeWithCursor(now, fromRow, toRow)) Show(fromRow, toRow, [] {});
+}
+
+// Only the rows that differ from the picture on show are drawn and sent; the same picture again shows nothing new.
+void PlatformPresent(const std::uint8_t* pixels, int width, int height) {
+  if (!video.window) return;
+  video.clean.assign(pixels, pixels + static_cast<std::size_t>(width) * height);
+  video.cleanWidth = width;
+  video.cleanHeight = height;
+  int fromRow = 0;
+  int toRow = 0;
+  if (!ComposeWithCursor(PlatformNow(), fromRow, toRow)) return;
   // At most one frame per refresh: the window's pixels have no vsync. The frame is drawn before the
   // wait, and the next refresh counts from the deadline this one met, so frames drawn back to back
   // show one a refresh and a frame after a pause shows at once.

@@ -10,6 +10,13 @@ void CloseWindow();
 
 bool WindowOpen();
 
+// Notes the window's size and place while it is a window (it was moved or resized, or it closes).
+void NoteWindowPlace();
+
+// The title says what drives the game now: the keyboard, a recording played back, and whether the
+// session is recorded (called at each drain of events; the window is retitled only on a change).
+void ShowWindowTitle();
+
 // The whole window again, at once (it was uncovered or resized).
 void Redraw();
 
@@ -22,6 +29,13 @@ void ToggleFullscreen();
 // The pointer stays out of the picture in fullscreen and while the player types; moving the mouse
 // over a window brings it back.
 void ShowPointer(bool shown);
+
+// The line input's cursor (PlatformTextCursor): lit again for a while at each key press; the moment its
+// blinking next changes (infinity without a cursor); and the picture with it as it is due now,
+// drawn only where that changed (called while the events are awaited).
+void KeepCursorLit();
+double NextCursorBlink();
+void ShowCursorAsDue();
 
 // The last frame as screenshot-NNNN.png, the first free number, in the screenshot folder.
 void SaveScreenshot();

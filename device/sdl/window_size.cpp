@@ -1,8 +1,20 @@
-// The first window's size, frame included, within the desktop's usable area.
+// The first window's size, frame included, within the desktop's usable area; a kept place checked against the screens.
 #include "device/sdl/window_size.h"
 
 #include <algorithm>
 
 int FirstWindowScale(int usableWidth, int usableHeight, int frameWidth, int frameHeight) {
   return std::max(1, std::min((usableWidth - frameWidth) / 640, (usableHeight - frameHeight) / 480));
+}
+
+bool OnSomeScreen(const ScreenArea& window, const ScreenArea* screens, int count) {
+  int needWidth = std::min(window.width, 32);
+  int needHeight = std::min(window.height, 32);
+  for (int i = 0; i < count; ++i) {
+    const ScreenArea& s = screens[i];
+    int width = std::min(window.x + window.width, s.x + s.width) - std::max(window.x, s.x);
+    int height = std::min(window.y + window.height, s.y + s.height) - std::max(window.y, s.y);
+    if (width >= needWidth && height >= needHeight && width > 0 && height > 0) return true;
+  }
+  return false;
 }

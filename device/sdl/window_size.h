@@ -1,6 +1,18 @@
-// The first window's size: the largest whole multiple of 640 x 480 whose frame fits the desktop.
+// The first window's size: the largest whole multiple of 640 x 480 whose frame fits the desktop; and
+// whether a kept window place is still on a screen.
 #pragma once
 
 // `usableWidth` x `usableHeight`: the desktop less its panels; `frameWidth` and `frameHeight`: what
 // the window manager's frame adds around the picture (0 before it is known). At least 1.
 int FirstWindowScale(int usableWidth, int usableHeight, int frameWidth, int frameHeight);
+
+struct ScreenArea {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// Whether a window at `window` shows enough of itself on one of the `count` screens to be taken hold of:
+// 32 x 32 pixels of it, or all of it when it is smaller.
+bool OnSomeScreen(const ScreenArea& window, const ScreenArea* screens, int count);

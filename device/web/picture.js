@@ -6,7 +6,7 @@
 Module.vantoriskPicture = (function () {
   const p = {
     kind: '',  // 'webgl' or '2d', chosen at the first frame
-    queue: [],  // screens waiting for an animation frame: { rgba, width, height }
+    queue: [],  // screens waiting for an animation frame: { rgba, width, height, first, end }
     paintedSince: false,  // a screen was painted since the last animation frame began
     looping: false,
     drainWaiters: [],
@@ -104,11 +104,14 @@ Module.vantoriskPicture = (function () {
     return { left, top, cssWidth: width, cssHeight: height, width, height };
   }
 
-  // The canvas holds `width` x `height` pixels, shown as the box says.
+  // The canvas holds `width` x `height` pixels, shown as the box says; true when it had to be
+  // resized, which clears it.
   function fitCanvas(target, box, width, height, rendering) {
+    let resized = false;
     if (target.width !== width || target.height !== height) {
       target.width = width;
       target.height = height;
+      resized = true;
     }
     const style = target.style;
     const css = [box.left + 'px', box.top + 'px', box.cssWidth + 'px', box.cssHeight + 'px'];
@@ -117,10 +120,12 @@ Module.vantoriskPicture = (function () {
     if (style.width !== css[2]) style.width = css[2];
     if (style.height !== css[3]) style.height = css[3];
     if (style.imageRendering !== rendering) style.imageRendering = rendering;
+    return resized;
   }
 
-  // Draws the screen last uploaded onto the canvas, scaled to it.
-  function draw() {
+  // Draws the screen last uploaded onto the canvas, scaled to it: its rows `first` to `end` (all
+  // of them unless told), which are all that changed since the last drawing.
+  function draw(first = 0, end = p.height) {
     const target = canvas();
     const box = geometry(p.width, p.height);
     const across = Math.max(1, Math.floor(box.width / p.width)), down = Math.max(1, Math.floor(box.height / p.height));
@@ -138,23 +143,28 @@ Module.vantoriskPicture = (function () {
     }
     // The screen blown up by the whole factors without smoothing; the compositor shows it at the
     // picture's size, smoothing only the last fraction. A whole multiple is left to the compositor.
-    const width = whole ? p.width : p.width * across, height = whole ? p.height : p.height * down;
-    fitCanvas(target, box, width, height, whole ? 'pixelated' : 'auto');
+    const scaleDown = whole ? 1 : down;
+    const width = whole ? p.width : p.width * across, height = p.height * scaleDown;
+    if (fitCanvas(target, box, width, height, whole ? 'pixelated' : 'auto')) first = 0, end = p.height;
+    if (first >= end) return;
     const context = target.getContext('2d');
     context.imageSmoothingEnabled = false;
-    context.drawImage(source, 0, 0, width, height);
+    context.drawImage(source, 0, first, p.width, end - first, 0, first * scaleDown, width, (end - first) * scaleDown);
   }
 
-  // `inFrame`: painted by an animation frame's callback, so shown by that frame.
-  function paint(rgba, width, height, inFrame) {
+  // `inFrame`: painted by an animation frame's callback, so shown by that frame. Only the rows
+  // `first` to `end` differ from the screen painted before.
+  function paint(rgba, width, height, first, end, inFrame) {
     if (!start()) return;
+    if (width !== p.width || height !== p.height) first = 0, end = height;
     if (p.kind === 'webgl') {
       if (width !== textureWidth || height !== textureHeight) {
         gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, width, height, 0, gl.RGBA, gl.UNSIGNED_BYTE, rgba);
         textureWidth = width;
         textureHeight = height;
-      } else {
-        gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, rgba);
+      } else if (first < end) {
+        gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, first, width, end - first, gl.RGBA, gl.UNSIGNED_BYTE,
+          rgba.subarray(first * width * 4, end * width * 4));
       }
     } else {
       if (!source) source = document.createElement('canvas');
@@ -163,11 +173,12 @@ Module.vantoriskPicture = (function () {
         source.height = height;
       }
       const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, width * height * 4);
-      source.getContext('2d').putImageData(new ImageData(pixels, width, height), 0, 0);
+      if (first < end) source.getContext('2d').putImageData(new ImageData(pixels, width, height), 0, 0, 0, first, width, end - first);
     }
     p.width = width;
     p.height = height;
-    draw();
+    if (p.kind === 'webgl') draw();
+    else draw(first, end);
     if (!inFrame) {
       p.paintedSince = true;
       loop();  // the next animation frame shows it and lets the next screen be painted
@@ -185,12 +196,14 @@ Module.vantoriskPicture = (function () {
   // At each animation frame the oldest queued screen is painted, unless one was painted since the
   // last frame: this frame shows that one. The loop stops when nothing is left, so an idle page draws nothing.
   function onAnimationFrame() {
+    clearTimeout(p.fallback);
+    cancelAnimationFrame(p.frameRequest);
     p.looping = false;
     const held = p.paintedSince;
     p.paintedSince = false;
     if (!held && p.queue.length) {
       const next = p.queue.shift();
-      paint(next.rgba, next.width, next.height, true);
+      paint(next.rgba, next.width, next.height, next.first, next.end, true);
     }
     if (p.queue.length) loop();
     settle();
@@ -199,15 +212,19 @@ Module.vantoriskPicture = (function () {
   function loop() {
     if (p.looping) return;
     p.looping = true;
-    requestAnimationFrame(onAnimationFrame);
+    p.frameRequest = requestAnimationFrame(onAnimationFrame);
+    // A page the browser gives no animation frames (a tab behind another one) still moves on, at about
+    // the pace of three refreshes a frame.
+    p.fallback = setTimeout(onAnimationFrame, 50);
   }
 
-  // A presented screen, `width` x `height` RGBA bytes (a view the caller may reuse at once): painted
-  // now when the canvas has shown the last one for an animation frame already, else queued.
-  p.present = function (rgba, width, height) {
-    if (!p.paintedSince && !p.queue.length) paint(rgba, width, height, false);
+  // A presented screen, `width` x `height` RGBA bytes (a view the caller may reuse at once), whose
+  // rows `first` to `end` differ from the one presented before: painted now when the canvas has
+  // shown the last one for an animation frame already, else queued.
+  p.present = function (rgba, width, height, first = 0, end = height) {
+    if (!p.paintedSince && !p.queue.length) paint(rgba, width, height, first, end, false);
     else {
-      p.queue.push({ rgba: rgba.slice(), width, height });
+      p.queue.push({ rgba: rgba.slice(), width, height, first, end });
       loop();
     }
   };
@@ -225,7 +242,8 @@ Module.vantoriskPicture = (function () {
     return new Promise((resolve) => p.drainWaiters.push(resolve));
   };
 
-  // The canvas's pixels as it shows them, top row first: { width, height, data } (RGBA).
+  // The canvas's own pixels, top row first: { width, height, data } (RGBA); on the 2D path the
+  // compositor may scale them further on the way to the screen.
   p.pixels = function () {
     const target = canvas();
     if (p.kind === 'webgl' && p.width) {

@@ -12,6 +12,7 @@
 
 #include "device/failure.h"
 #include "device/host/frame_convert.h"
+#include "device/host/text_cursor.h"
 #include "device/screen.h"
 #include "device/web/key_map_web.h"
 #include "device/web/png_stored.h"
@@ -23,7 +24,8 @@ EM_JS(double, WebNow, (), { return Module.vantorisk.now(); });
 
 // Sleeps through Asyncify: the browser runs until a key, a resize, a visibility change or the
 // deadline (milliseconds on WebNow's clock, infinite for none).
-EM_ASYNC_JS(void, WebWait, (double deadline), { await Module.vantorisk.wait(deadline); });
+// `keyOnly`: the program waits for a key alone, however often the cursor's blink wakes the wait.
+EM_ASYNC_JS(void, WebWait, (double deadline, bool keyOnly), { await Module.vantorisk.wait(deadline, keyOnly); });
 
 // Takes the oldest queued key event: its code and key into the buffers, the flags as the result
 // (1 Shift, 2 Ctrl, 4 Alt, 8 Num Lock, 16 repeat); -1 when the queue is empty.
@@ -49,9 +51,10 @@ EM_JS(int, WebPageSize, (int* width, int* height, double* ratio), {
 EM_JS(int, WebOneToOne, (), { return Module.vantorisk.oneToOne; });
 EM_JS(int, WebFitRule, (), { return Module.vantorisk.fitRule; });
 
-// The screen at its own size, RGBA bytes, to be shown on the canvas.
-EM_JS(void, WebShow, (const std::uint32_t* rgba, int width, int height), {
-  Module.vantorisk.show(new Uint8Array(HEAPU8.buffer, rgba, width * height * 4), width, height);
+// The screen at its own size, RGBA bytes, to be shown on the canvas; only rows `first` to `end`
+// differ from the screen shown before.
+EM_JS(void, WebShow, (const std::uint32_t* rgba, int width, int height, int first, int end), {
+  Module.vantorisk.show(new Uint8Array(HEAPU8.buffer, rgba, width * height * 4), width, height, first, end);
 });
 
 // The canvas: `width` x `height` device pixels (0: the screen's own size) shown at `left`, `top`,
@@ -80,12 +83,19 @@ struct Page {
   int frameWidth = 0;
   int frameHeight = 0;
   std::vector<std::uint32_t> rgba;
+  // The line input's cursor, drawn over the frame on the canvas and never into the frame (the
+  // screenshot stays the program's screen), as the canvas has it.
+  CursorBlink blink;
+  TextCursor drawnCursor;
+  bool drawnLit = false;
+  std::vector<std::uint8_t> picture;
 };
 
 Page page;
 
 void Post(const KeyPress& press) {
   ++page.presses;
+  page.blink.since = PlatformNow();  // the cursor stays lit while keys come
   PostKeyPress(press);
 }
 
@@ -123,6 +133,22 @@ void Place() {
     top = (deviceHeight - height) / 2 / whole;
   }
   WebPlace(width, height, left, top, width / ratio, height / ratio);
+}
+
+// The frame on the canvas, with the cursor over it as it is lit now; only rows `first` to `end` changed,
+// unless the cursor did.
+void Show(int first, int end) {
+  bool lit = CursorLit(page.blink, PlatformNow());
+  if (lit != page.drawnLit || page.blink.cursor != page.drawnCursor) {
+    first = 0;
+    end = page.frameHeight;
+  }
+  page.drawnCursor = page.blink.cursor;
+  page.drawnLit = lit;
+  ComposePicture(page.frame.data(), page.frameWidth, page.frameHeight, page.drawnCursor, page.drawnLit, page.picture);
+  page.rgba.resize(page.picture.size());
+  for (std::size_t i = 0; i < page.picture.size(); ++i) page.rgba[i] = kRgba[page.picture[i] & 15];
+  WebShow(page.rgba.data(), page.frameWidth, page.frameHeight, first, end);
 }
 
 void SaveScreenshot() {
@@ -179,25 +205,37 @@ void PlatformPumpEvents(double waitUntil) {
   std::uint64_t before = page.presses;
   Drain();
   while (page.presses == before) {
-    double left = waitUntil - PlatformNow();
-    if (left <= 0) return;
+    double now = PlatformNow();
+    if (waitUntil - now <= 0) return;
+    // A line input's cursor blinks while the program waits; without one nothing wakes the wait.
+    bool lit = CursorLit(page.blink, now);
+    if (!page.frame.empty() && (lit != page.drawnLit || (lit && page.blink.cursor != page.drawnCursor)))
+      Show(0, page.frameHeight);
+    double until = std::min(waitUntil, NextCursorChange(page.blink, now));
     // The wait runs to the deadline itself, not for a length counted from when it began.
-    WebWait(std::isinf(waitUntil) ? waitUntil : page.clockStart + waitUntil * 1000.0);
+    WebWait(std::isinf(until) ? until : page.clockStart + until * 1000.0, std::isinf(waitUntil));
     Drain();
   }
 }
 
 void PlatformPresent(const std::uint8_t* pixels, int width, int height) {
+  // The rows that changed: the title's walker is a few rows of a still screen.
+  int first = 0, end = height;
+  if (width == page.frameWidth && height == page.frameHeight) {
+    auto row = [&](int y) { return static_cast<std::size_t>(y) * width; };
+    while (first < end && std::memcmp(pixels + row(first), page.frame.data() + row(first), width) == 0) ++first;
+    while (end > first && std::memcmp(pixels + row(end - 1), page.frame.data() + row(end - 1), width) == 0) --end;
+  }
   page.frame.assign(pixels, pixels + static_cast<std::size_t>(width) * height);
   page.frameWidth = width;
   page.frameHeight = height;
-  page.rgba.resize(page.frame.size());
-  for (std::size_t i = 0; i < page.frame.size(); ++i) page.rgba[i] = kRgba[page.frame[i] & 15];
   int cssWidth, cssHeight;
   double ratio;
   if (WebPageSize(&cssWidth, &cssHeight, &ratio)) Place();
-  WebShow(page.rgba.data(), width, height);
+  Show(first, end);
 }
+
+void PlatformTextCursor(const TextCursor& cursor) { SetBlinkCursor(page.blink, cursor, PlatformNow()); }
 
 void PlatformTone(int frequency, double seconds) {
   if (frequency < 20 || frequency > 20000 || seconds <= 0) return WebToneStop();  // beyond hearing: silence

@@ -51,14 +51,16 @@ Module.vantorisk = (function () {
 
   // Resolves at the first key, resize or visibility change, or at `deadline` on the clock of
   // v.now() (never when it is infinite). The screens still queued for the display are shown first.
-  v.wait = function (deadline) {
+  // `keyOnly`: the game waits for a key and nothing else, though a cursor's blink sets a deadline.
+  v.wait = function (deadline, keyOnly = deadline === Infinity) {
     v.woken = false;
     return Module.vantoriskPicture.drained().then(function () {
       return new Promise(function (resolve) {
-        let timer = 0;
-        v.forever = deadline === Infinity;
+        let timer = 0, over = false;
+        v.forever = keyOnly;
         v.wake = function () {
           clearTimeout(timer);
+          over = true;  // a message still on its way finds the wait over
           v.forever = false;
           resolve();
         };
@@ -66,6 +68,7 @@ Module.vantorisk = (function () {
         // from another waits at least 4 ms, so the timer takes the whole milliseconds and the
         // fraction left is waited out through messages, which are not held back.
         const arm = function () {
+          if (over) return;
           const left = deadline - v.now();
           if (left <= 0) v.wakeUp();
           else if (document.hidden) return;
@@ -131,9 +134,10 @@ Module.vantorisk = (function () {
     return document.getElementById('screen');
   };
 
-  // A presented screen, `width` x `height` RGBA pixels at its own size (device/web/picture.js).
-  v.show = function (rgba, width, height) {
-    Module.vantoriskPicture.present(rgba, width, height);
+  // A presented screen, `width` x `height` RGBA pixels at its own size, rows `first` to `end`
+  // changed (device/web/picture.js).
+  v.show = function (rgba, width, height, first, end) {
+    Module.vantoriskPicture.present(rgba, width, height, first, end);
   };
   Module.vantoriskPicture.onPainted = function (canvas) {
     if (++v.frames === 1) v.firstFrameAt = performance.now();

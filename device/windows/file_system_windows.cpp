@@ -221,6 +221,9 @@ std::string HostDataHome() {
   return home.empty() ? HostEnvironment("APPDATA") : home;
 }
 
+// Settings roam with the player, as the scores do.
+std::string HostConfigHome() { return HostDataHome(); }
+
 std::string HostJoinPath(const std::string& folder, const std::string& name) {
   if (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) return folder + name;
   return folder + "\\" + name;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,15 @@
 #include "device/headless/headless.h"
 #include "device/platform.h"
 #include "device/screen.h"
+
+// A cursor as a failing comparison names it.
+void PrintTo(const TextCursor& c, std::ostream* os) {
+  if (!c.shown) {
+    *os << "(none)";
+    return;
+  }
+  *os << "(" << c.width << "x" << c.height << " at " << c.x << "," << c.y << " colour " << int(c.colour) << ")";
+}
 
 namespace {
 
@@ -173,6 +183,56 @@ TEST(Keys, LineInputActsOnABreakThatIsPending) {
   Load({{0, Break()}, {1, Char('z')}});
   EXPECT_TRUE(PollKey().IsEmpty());
   EXPECT_THROW(WaitLineKey(), RunBreak);
+}
+
+// The line input's cursor is set for the platform only while the line input waits, in the cell where
+// the next character goes, and taken away however the wait ends.
+TEST(Keys, LineInputShowsItsCursorOnlyWhileItWaits) {
+  auto underline = [](int x, int y) {
+    TextCursor cursor;
+    cursor.shown = true;
+    cursor.x = x;
+    cursor.y = y;
+    cursor.width = 8;
+    cursor.height = 2;
+    cursor.colour = 15;
+    return cursor;
+  };
+  struct CursorCase {
+    const char* name;
+    int mode, row, column;
+    const char* text;
+    std::vector<Press> presses;
+    bool breaks;
+    std::vector<TextCursor> cursors;
+  };
+  const CursorCase cases[] = {
+      // Mode 12's 8 x 16 cells: scan lines 13 and 14 of the cell after "ab".
+      {"AfterTheText", 12, 5, 10, "ab", {{1, Char('a')}}, false, {underline(88, 4 * 16 + 13), TextCursor{}}},
+      // Past the last column the next character goes to the next row's first cell.
+      {"PastTheLastColumn", 7, 3, 40, "x", {{1, Char('a')}}, false, {underline(0, 3 * 8 + 6), TextCursor{}}},
+      // A key typed ahead ends the line input's read before it waits: no cursor at all.
+      {"TypedAhead", 12, 1, 1, "", {{0, Char('a')}}, false, {}},
+      {"EndedByABreak", 12, 1, 1, "", {{1, Break()}}, true, {underline(0, 13), TextCursor{}}},
+  };
+  for (const CursorCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Load(c.presses);
+    SetScreenMode(c.mode);
+    LocateText(c.row, c.column);
+    PrintText(c.text);
+    if (c.breaks) {
+      EXPECT_THROW(WaitLineKey(), RunBreak);
+    } else {
+      WaitLineKey();
+    }
+    EXPECT_EQ(HeadlessTextCursors(), c.cursors);
+  }
+  // The other waits show none.
+  Load({{1, Char('a')}, {2, Char('b')}});
+  WaitKey();
+  SleepSeconds(5);
+  EXPECT_TRUE(HeadlessTextCursors().empty());
 }
 
 TEST(Beep, WaitsForTheToneThenRings) {

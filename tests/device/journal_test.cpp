@@ -119,6 +119,40 @@ TEST_P(RecordedSession, PlaysBackAtItsPace) {
   }
 }
 
+// A recording used up hands over to the keyboard at that moment: the platform's keys from then on are
+// heard (those typed during the playback are not), and a recording made meanwhile holds the played
+// presses and then the typed ones, and replays as the same run.
+TEST_F(Journal, AUsedUpRecordingHandsOverToTheKeyboard) {
+  Session original = Record("x 1 Down Down Esc Z o Enter 2 x 4");
+  ASSERT_EQ(original.replay.outcome.kind, RunOutcome::Farewell);
+  // The recording up to the second Down, as if the session had been cut there.
+  std::istringstream lines(ReadAll(recording));
+  std::string line, part;
+  for (int presses = 0; presses < 4 && std::getline(lines, line);)
+    if (line.rfind("at:", 0) == 0) {
+      part += line + "\n";
+      ++presses;
+    }
+  KeyScript keys;
+  std::string error;
+  ASSERT_TRUE(ParseKeyScript({part}, keys, error)) << error;
+  StartPlayback(std::move(keys));
+  std::string continued = folder + "/continued.keys";
+  ASSERT_TRUE(StartRecording(continued, error)) << error;
+  // Typed during the playback (not heard), then from the handover on.
+  Session played = RunIn(folder, "4 gap:0.5 wait:100 Esc Z o Enter 2 x 4");
+  StopRecording();
+  EXPECT_FALSE(Playing()) << "the playback did not end when its recording was used up";
+  EXPECT_EQ(played.replay.outcome.kind, RunOutcome::Farewell);
+  EXPECT_EQ(played.replay.transcript, original.replay.transcript)
+      << "the keyboard did not go on where the recording ended";
+  EXPECT_EQ(played.scores, original.scores);
+  std::string text = ReadAll(continued);
+  EXPECT_NE(text.find(part), std::string::npos) << "the continued recording does not begin with the played presses:\n"
+                                                << text;
+  ExpectSameRun(played, RunIn(folder, text));
+}
+
 // Played back on a clock slower than the one it was recorded on, a press that ended a timed wait still
 // comes within that wait, at its end at the latest, and not at the step after it.
 TEST_F(Journal, APressThatEndedAWaitComesBeforeTheWaitRunsOut) {

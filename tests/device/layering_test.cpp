@@ -234,11 +234,12 @@ TEST(Layering, OnlyTheHostFilesKnowTheHost) {
   }
 }
 
-// The browser is known to one file of the web back end; its key map and PNG writer build anywhere.
+// The browser is known to the web back end's platform and its score store alone; its key map and PNG
+// writer build anywhere.
 TEST(Layering, OnlyTheWebBackEndIncludesEmscripten) {
   for (const char* folder : {"device", "shell", "game", "scores", "bench", "tests"}) {
     for (const Include& include : Includes(folder)) {
-      if (include.file == "device/web/platform_web.cpp") continue;
+      if (include.file == "device/web/platform_web.cpp" || include.file == "device/web/store.cpp") continue;
       EXPECT_FALSE(StartsWith(include.target, "emscripten")) << include.file << " includes " << include.target;
     }
   }

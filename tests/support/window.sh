@@ -1,6 +1,6 @@
 # What the scripts that play the real game in a window under Xvfb share (sourced by them): a temporary
-# folder cleaned up at the end, fail, the tools check, starting the game until its window is up, comparing
-# the window with a picture, and the game's end.
+# folder cleaned up at the end, fail, the tools check, the X keys of the runner's tokens, starting the game
+# until its window is up, comparing the window with a picture, and the game's end.
 #
 # A script calls begin_test "NAME test" first, then defines launch_game, the one command that runs the
 # game with start_game's arguments (it may cd and exec, it runs in a subshell of its own), sending the
@@ -13,6 +13,9 @@ begin_test() {
   test_name=$1
   work=$(mktemp -d)
   trap cleanup EXIT
+  # The game's kept settings stay in the test's folder; each game starts without any unless the script
+  # sets keep_settings.
+  export XDG_CONFIG_HOME="$work/config"
 }
 
 # Only the script's own jobs that still run: a pid kept in a list after its process was waited for
@@ -47,18 +50,44 @@ need_tools() {
   done
 }
 
+# load_key_names PATH/TO/vantorisk-replay reads the runner's one table of key names (--key-names: NAME
+# X11 WEB); then keysym TOKEN prints the X key xdotool types for a runner token ("Ctrl+Left": ctrl+Left).
+load_key_names() {
+  declare -gA x11_keys=()
+  local name x11
+  while IFS=$'\t' read -r name x11 _; do x11_keys[${name,,}]=$x11; done < <("$1" --key-names)
+  [ ${#x11_keys[@]} -gt 0 ] || fail "$1 --key-names listed no keys"
+}
+
+keysym() {
+  case "$1" in
+    Ctrl+* | Alt+* | Shift+*)
+      local rest=${1#*+}
+      [[ $rest == [A-Za-z] ]] && rest=${rest,,}  # the letter's key, not the shifted letter
+      echo "$(echo "${1%%+*}" | tr 'A-Z' 'a-z')+$(keysym "$rest")"
+      ;;
+    [A-Za-z0-9]) echo "$1" ;;
+    *)
+      local x11=${x11_keys[${1,,}]:-}
+      [ -n "$x11" ] || fail "no key named '$1' in vantorisk-replay --key-names"
+      echo "$x11"
+      ;;
+  esac
+}
+
 # Starts the game through launch_game with these arguments and waits up to ten seconds (window_wait tenths,
 # when set) for its visible window; sets game_pid and window.
 start_game() {
   # Emptied first: launch_game opens the file only once its subshell runs, and a fail before that
   # must not show the last run's stderr.
   : >"$work/stderr"
+  [ -n "${keep_settings:-}" ] || rm -rf "$XDG_CONFIG_HOME"
   (launch_game "$@") &
   game_pid=$!
   local what=${*:+ ($*)}
   window=""
   for _ in $(seq "${window_wait:-100}"); do
-    window=$(xdotool search --onlyvisible --name '^VANTORISK II$' 2>/dev/null | head -1) && [ -n "$window" ] && break
+    window=$(xdotool search --onlyvisible --name '^VANTORISK II( .*)?$' 2>/dev/null | head -1) && [ -n "$window" ] && break
     kill -0 "$game_pid" 2>/dev/null || fail "the game$what ended before its window appeared"
     sleep 0.1
   done

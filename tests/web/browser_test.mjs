@@ -220,15 +220,18 @@ const tests = {
   // where it fills at least 90 % of the side that limits a 4:3 picture, else the whole 4:3 space,
   // in device pixels (a phone at ratio 3 stays sharp). In a screenshot of the page every pixel of
   // the title frame shown keeps its own colour at the middle of its block: blown up by whole
-  // factors, only the edges between pixels blended. (A page running late at its start may skip a
-  // title frame, as a window does, so the frame shown is found among the runner's.)
+  // factors, only the edges between pixels blended. ?integer=1 keeps to whole multiples and
+  // ?smooth=1 always fills. (A page running late at its start may skip a title frame, as a window
+  // does, so the frame shown is found among the runner's.)
   async pictureFillsAnyPageSharply(browser, url) {
     const kind = url.includes('canvas=2d') ? '2d' : 'webgl';
     const title = replayFrames(replay, 'wait:2');
-    for (const [width, height, ratio] of [[1920, 969, 1], [1366, 657, 1], [390, 844, 3], [844, 390, 3], [1400, 1100, 1]]) {
-      const where = `on a ${width} x ${height} page at ratio ${ratio} (${kind})`;
+    const pages = [[1920, 969, 1], [1366, 657, 1], [390, 844, 3], [844, 390, 3], [1400, 1100, 1], [1366, 657, 1, 'integer=1'],
+      [1400, 1100, 1, 'smooth=1']];
+    for (const [width, height, ratio, rule = ''] of pages) {
+      const where = `on a ${width} x ${height} page at ratio ${ratio} (${kind}${rule ? ', ' + rule : ''})`;
       const context = await browser.createBrowserContext();
-      const page = await openPage(context, url.replace(/scale=1&?/, ''), {
+      const page = await openPage(context, url.replace(/scale=1&?/, rule ? rule + '&' : ''), {
         beforeLoad: (page) => page.setViewport({ width, height, deviceScaleFactor: ratio }),
       });
       await waitForFrames(page, 3);
@@ -243,7 +246,8 @@ const tests = {
       const spaceWidth = Math.round(seen.areaWidth * ratio), spaceHeight = Math.round(seen.areaHeight * ratio);
       const widthLimits = Math.floor(spaceWidth * 3 / 4) <= spaceHeight;
       const factor = Math.min(Math.floor(spaceWidth / 640), Math.floor(spaceHeight / 480));
-      const whole = factor * (widthLimits ? 640 / spaceWidth : 480 / spaceHeight) >= 0.9 ? factor : 0;
+      const fills = factor * (widthLimits ? 640 / spaceWidth : 480 / spaceHeight) >= 0.9;
+      const whole = rule === 'smooth=1' ? 0 : rule === 'integer=1' || fills ? factor : 0;
       const want = whole ? [640 * whole, 480 * whole]
         : widthLimits ? [spaceWidth, Math.floor(spaceWidth * 3 / 4)] : [Math.floor(spaceHeight * 4 / 3), spaceHeight];
       // At a whole ratio the picture takes whole CSS pixels, up to ratio - 1 device pixels less.
@@ -251,7 +255,8 @@ const tests = {
       expect(shown.every((side, i) => side > want[i] - ratio && side < want[i] + 0.5),
         `${where} the picture is ${shown[0]} x ${shown[1]} device pixels in ${spaceWidth} x ${spaceHeight}, not ${want[0]} x ${want[1]}`);
       const limiting = widthLimits ? shown[0] / spaceWidth : shown[1] / spaceHeight;
-      expect(limiting >= 0.9, `${where} the picture fills ${(100 * limiting).toFixed(1)} % of the limiting side, under 90 %`);
+      if (rule !== 'integer=1')
+        expect(limiting >= 0.9, `${where} the picture fills ${(100 * limiting).toFixed(1)} % of the limiting side, under 90 %`);
       expect(Math.abs(seen.left - (seen.areaWidth - seen.cssWidth) / 2) <= 1 && Math.abs(seen.top - (seen.areaHeight - seen.cssHeight) / 2) <= 1,
         `${where} the picture is not centred: at ${seen.left}, ${seen.top} in ${seen.areaWidth} x ${seen.areaHeight}`);
       expect(seen.differing === 0, `${where} ${seen.differing} of the pixels of title frame ${seen.closest} (the nearest to the ` +
@@ -371,6 +376,30 @@ const tests = {
     await context.close();
   },
 
+  // At the name prompt the canvas shows the blinking underline in the cell after the typed text (mode
+  // 12's scan lines 13 and 14 of row 1, column 21), lit and dark in turn; the rest is the runner's screen.
+  async cursorBlinksAtTheNamePrompt(browser, url) {
+    const context = await browser.createBrowserContext();
+    const page = await openPage(context, url);
+    await waitForFrames(page);
+    await typeTokens(page, 'x 1 Esc A b');
+    await expectScreen(page, 'name-prompt-cursor-dark', replayScreen(replay, 'x 1 Esc A b'));
+    const kinds = new Set();
+    for (let i = 0; i < 16; ++i) {
+      kinds.add(await page.evaluate(() => {
+        const data = Module.vantoriskPicture.pixels().data;
+        const width = document.getElementById('screen').width;
+        let white = 0;
+        for (let y = 13; y <= 14; ++y)
+          for (let x = 160; x < 168; ++x) white += data[(y * width + x) * 4] === 255 ? 1 : 0;
+        return white === 16 ? 'lit' : white === 0 ? 'dark' : `${white} of 16 pixels lit`;
+      }));
+      await sleep(70);
+    }
+    expect(kinds.has('lit') && kinds.has('dark') && kinds.size === 2, `the cursor's cell was ${[...kinds].join(', ')}`);
+    await context.close();
+  },
+
   // PrintScreen and F12 download the screen as it is, and the game never sees them: the menu stays.
   async screenshotKeysDownloadTheScreen(browser, url) {
     const context = await browser.createBrowserContext();
@@ -417,6 +446,15 @@ const tests = {
     // 26.5 steps a second: about 26 in the second after, neither stopped nor racing to catch up.
     expect(framesShown - framesLater >= 20 && framesShown - framesLater <= 32,
       `the title drew ${framesShown - framesLater} frames in the second after the tab came back, not about 26`);
+    // A tab told twice that it is hidden (the browser may say so again as it freezes the tab)
+    // still counts its hidden time from the first.
+    await setHidden(page, true);
+    const clockAgain = await page.evaluate(() => Module.vantorisk.now());
+    await sleep(700);
+    await setHidden(page, true);
+    await sleep(100);
+    const clockTwice = await page.evaluate(() => Module.vantorisk.now());
+    expect(clockTwice - clockAgain < 50, `the game's clock ran ${Math.round(clockTwice - clockAgain)} ms over a tab hidden twice`);
     await context.close();
   },
 

@@ -64,6 +64,19 @@ shot() {
   shots=$((shots + 1))
   timeout 10 import -window "$window" "$work/shots/$(printf %02d "$shots")-$1.png" 2>/dev/null || true
 }
+# At a line input the window draws the blinking cursor over the program's screen: of three captures
+# 0.14 s apart (one is always in a dark half of the blink) the one with the fewest white pixels.
+shot_at_prompt() {
+  local best="" least="" count i
+  shots=$((shots + 1))
+  for i in 1 2 3; do
+    timeout 10 import -window "$window" "$work/prompt-$i.png" 2>/dev/null || true
+    count=$(convert "$work/prompt-$i.png" -fill black +opaque white -fill white -opaque white -format '%[fx:mean*w*h]' info: 2>/dev/null || echo 0)
+    if [ -z "$least" ] || [ "${count%.*}" -lt "$least" ]; then least=${count%.*} best=$i; fi
+    sleep 0.14
+  done
+  cp "$work/prompt-$best.png" "$work/shots/$(printf %02d "$shots")-$1.png"
+}
 start_game --data-dir "$work/recorded" --record "$work/session.keys"
 sleep 1
 keys 0 x 1 Down
@@ -78,7 +91,7 @@ sleep 0.5
 shot bomb
 keys 100 Escape Z o ediaeresis
 sleep 0.5
-shot name
+shot_at_prompt name
 keys 100 Return 2
 sleep 0.5
 shot list
@@ -131,6 +144,43 @@ keys 50 4 Escape 2 4
 expect_window playback 300
 wait_for_exit "the playback did not end after the farewell"
 cmp "$work/replayed/scores.dat" "$work/played/scores.dat" || fail "the playback's score file differs"
+
+# The window's title says what drives it.
+title_is() {
+  local name
+  for _ in $(seq "$2"); do
+    name=$(xdotool getwindowname "$window" 2>/dev/null || true)
+    [ "$name" = "$1" ] && return 0
+    sleep 0.1
+  done
+  fail "the window's title is '$name', not '$1'"
+}
+
+# A recording played to its end hands over to the keyboard there: the game goes on from that moment,
+# and a recording made meanwhile holds the played presses and then the typed ones, which the runner
+# replays to the same score file. The part is the session's start, without its closing line.
+grep -v ' Close$' "$work/session.keys" | head -n 8 >"$work/part.keys"
+mkdir "$work/continued" "$work/continued-replayed"
+start_game --data-dir "$work/continued" --play "$work/part.keys" --record "$work/continued.keys"
+title_is "VANTORISK II — playing back $work/part.keys, recording" 20
+title_is "VANTORISK II — played back $work/part.keys, the keyboard has taken over, recording" 100
+keys 100 Escape Y Return
+sleep 0.5
+keys 100 4
+wait_for_exit "the game did not end at the farewell after the keyboard took over"
+"$replay" --data-dir "$work/continued-replayed" --keys-file "$work/continued.keys" >"$work/replay.out" ||
+  fail "the runner refused the continued recording: $(cat "$work/replay.out")"
+grep -qx "ended: farewell" "$work/replay.out" || fail "the continued recording did not replay to the farewell: $(cat "$work/replay.out")"
+# The played presses come first, at their steps (their seconds are the playback's own).
+steps() { sed -n 's/^\(at:[0-9]*\)+[0-9.]* /\1 /p' "$1"; }
+[ "$(steps "$work/continued.keys" | head -n 6)" = "$(steps "$work/part.keys")" ] ||
+  fail "the continued recording does not begin with the played presses"
+cmp "$work/continued/scores.dat" "$work/continued-replayed/scores.dat" || fail "the continued recording's replay left another score file"
+grep -q "^Y " "$work/continued/scores.dat" || fail "the keys typed after the playback saved no score"
+start_game --data-dir "$work/played" --record "$work/session.keys"
+title_is "VANTORISK II — recording" 20
+kill -TERM "$game_pid"
+wait "$game_pid" 2>/dev/null || true
 
 # Every press is on disk as soon as it is made: after SIGTERM (as closing the window) the recording
 # ends with the window closing at its step, and the replay ends there on the window's screen; after

@@ -1,4 +1,5 @@
-// The first window's size: the frame the window manager adds must fit the usable desktop too.
+// The first window's size: the frame the window manager adds must fit the usable desktop too; a kept
+// window place is used only while enough of the window stays on a screen.
 #include "device/sdl/window_size.h"
 
 #include <gtest/gtest.h>
@@ -33,5 +34,39 @@ TEST_P(WindowSizeTest, FrameIncludedFitsTheUsableArea) {
 
 INSTANTIATE_TEST_SUITE_P(Window, WindowSizeTest, testing::ValuesIn(kSizeCases),
                          [](const testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
+
+struct PlaceCase {
+  const char* name;
+  ScreenArea window;
+  bool onScreen;
+};
+
+// Two screens side by side: 1920 x 1080 at the origin, 1280 x 1024 to its right.
+const ScreenArea kScreens[] = {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
+
+// clang-format off
+const PlaceCase kPlaceCases[] = {
+  {"Inside", {100, 100, 900, 700}, true},
+  {"OnTheSecondScreen", {2000, 50, 900, 700}, true},
+  {"AcrossBothScreens", {1500, 100, 900, 700}, true},
+  {"CornerOf32Left", {1888, 1048, 900, 700}, true},
+  {"CornerOf31Left", {1889, 1048, 900, 700}, false},
+  {"LeftOfEveryScreen", {-900, 100, 900, 700}, false},
+  {"BelowTheSecondScreen", {2000, 1024, 900, 700}, false},
+  {"InTheGapBelowTheSmallerScreen", {2000, 1030, 600, 40}, false},
+  {"FarAway", {30000, 30000, 640, 480}, false},
+  {"SmallWindowWhollyOn", {10, 10, 20, 20}, true},
+};
+// clang-format on
+
+class WindowPlaceTest : public testing::TestWithParam<PlaceCase> {};
+
+TEST_P(WindowPlaceTest, KeptPlaceOnlyWhenOnAScreen) {
+  const PlaceCase& c = GetParam();
+  EXPECT_EQ(OnSomeScreen(c.window, kScreens, 2), c.onScreen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, WindowPlaceTest, testing::ValuesIn(kPlaceCases),
+                         [](const testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

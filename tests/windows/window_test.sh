@@ -47,14 +47,7 @@ launch_game() {
   exec wine "$game" "$@" >"$work/stdout" 2>"$work/stderr"
 }
 
-keysym() {
-  case "$1" in
-    Enter) echo Return ;; Esc) echo Escape ;;
-    Up | Down | Left | Right) echo "$1" ;;
-    [A-Za-z0-9]) echo "$1" ;;
-    *) fail "no X key for token '$1': add it to keysym()" ;;
-  esac
-}
+load_key_names "$replay"
 
 type_keys() {
   local token

@@ -223,6 +223,32 @@ TEST(KeyScript, StepTokens) {
   EXPECT_TRUE(script.events[0].close);
 }
 
+// A bad token in a file's text is named with its line and column (both from 1, comment lines counted),
+// so that a hand-edited recording can be mended; a lone argument's token is named by itself.
+TEST(KeyScript, BadTokenNamedByItsPlace) {
+  struct PlaceCase {
+    const char* text;
+    const char* error;  // the whole message
+  };
+  // clang-format off
+  const PlaceCase cases[] = {
+      {"# VANTORISK II session\nat:1+0 x\nat:2+0  Bogus\n", "line 3, column 9: unknown key token 'Bogus'"},
+      {"at:4 x\n\tat:3 y\n", "line 2, column 2: the step goes back at token 'at:3'"},
+      {"x\r\ny  wait:soon\r\n", "line 2, column 4: bad time in token 'wait:soon'"},
+      {"x\n\n  at:5\n", "line 3, column 3: an at: token has no key after it"},
+      {"a b c d e f g h\nCode:999", "line 2, column 1: unknown key token 'Code:999'"},
+      {"Bogus", "unknown key token 'Bogus'"},
+  };
+  // clang-format on
+  for (const PlaceCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    KeyScript script;
+    std::string error;
+    EXPECT_FALSE(ParseKeyScript({c.text}, script, error));
+    EXPECT_EQ(error, c.error);
+  }
+}
+
 // A recorded line reads back as the press at its step, its seconds to the millisecond.
 TEST(KeyScript, RecordedLinesReadBack) {
   std::string text;

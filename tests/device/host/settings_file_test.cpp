@@ -1,0 +1,197 @@
+// The settings file: which texts read as which settings, which are refused naming their line, and a
+// replacement that leaves the old file or the new one whole.
+#include "device/host/settings_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/replay.h"
+
+namespace {
+
+struct SettingsCase {
+  const char* name;
+  const char* text;
+  bool read;
+  const char* error;        // the refusal contains this (when not read)
+  StoredSettings settings;  // what is read (when read)
+};
+
+StoredSettings Window(int width, int height, int x, int y) {
+  StoredSettings s;
+  s.hasSize = s.hasPosition = true;
+  s.width = width;
+  s.height = height;
+  s.x = x;
+  s.y = y;
+  return s;
+}
+
+StoredSettings Flags(bool fullscreen, bool smooth, bool mute) {
+  StoredSettings s;
+  s.fullscreen = fullscreen;
+  s.smooth = smooth;
+  s.mute = mute;
+  return s;
+}
+
+StoredSettings SizeOnly(int width, int height) {
+  StoredSettings s;
+  s.hasSize = true;
+  s.width = width;
+  s.height = height;
+  return s;
+}
+
+// clang-format off
+const SettingsCase kSettingsCases[] = {
+  {"Empty", "", true, "", StoredSettings{}},
+  {"Window", "window_width = 900\nwindow_height = 700\nwindow_x = 120\nwindow_y = -40\n", true, "",
+   Window(900, 700, 120, -40)},
+  {"FlagsSpacedAndCrLf", "  fullscreen=yes\r\n\tscaling =  smooth \r\nmute= yes", true, "", Flags(true, true, true)},
+  {"CommentsAndBlankLines", "# a note\n; another\n\n   \nscaling = integer\nmute = no\n", true, "", Flags(false, false, false)},
+  {"LaterKeyWins", "mute = yes\nmute = no\nfullscreen = no\nfullscreen = yes\n", true, "", Flags(true, false, false)},
+  {"UnknownKeySkipped", "colour = green\nwindow_width = 64\nwindow_height = 16384\n", true, "", SizeOnly(64, 16384)},
+  {"NoEquals", "mute = no\nmute\n", false, "line 2: 'mute' is not key = value", {}},
+  {"NoKey", "\n= yes\n", false, "line 2: '= yes' has no key", {}},
+  {"SectionHeader", "[window]\n", false, "line 1: '[window]' is not key = value", {}},
+  {"WidthNotANumber", "window_width = big\nwindow_height = 700\n", false, "line 1: window_width needs a whole number from 64 to 16384, not 'big'", {}},
+  {"WidthTooSmall", "window_width = 63\nwindow_height = 700\n", false, "line 1: window_width needs a whole number from 64 to 16384, not '63'", {}},
+  {"HeightTooLarge", "window_width = 640\nwindow_height = 16385\n", false, "line 2: window_height needs a whole number from 64 to 16384, not '16385'", {}},
+  {"WidthFraction", "window_width = 640.5\nwindow_height = 480\n", false, "not '640.5'", {}},
+  {"WidthEmpty", "window_width =\nwindow_height = 480\n", false, "not ''", {}},
+  {"PositionTooFar", "window_x = 32768\nwindow_y = 0\n", false, "line 1: window_x needs a whole number from -32767 to 32767, not '32768'", {}},
+  {"PositionPlusSign", "window_x = +5\nwindow_y = 0\n", false, "not '+5'", {}},
+  {"NotYesOrNo", "fullscreen = true\n", false, "line 1: fullscreen needs yes or no, not 'true'", {}},
+  {"BadScaling", "scaling = sharp\n", false, "line 1: scaling needs integer or smooth, not 'sharp'", {}},
+  {"HalfASize", "window_width = 900\n", false, "window_width and window_height come together", {}},
+  {"HalfAPosition", "window_y = 9\n", false, "window_x and window_y come together", {}},
+  {"ControlBytesShown", "mute = \x01yes\n", false, "not '\\x01yes'", {}},
+};
+// clang-format on
+
+class SettingsTextTest : public testing::TestWithParam<SettingsCase> {};
+
+TEST_P(SettingsTextTest, ReadsOrRefusesNamingTheLine) {
+  const SettingsCase& c = GetParam();
+  StoredSettings settings = Flags(true, true, true);  // left as it was on a refusal
+  std::string error;
+  bool read = ParseSettings(c.text, settings, error);
+  ASSERT_EQ(read, c.read) << "error: " << error;
+  if (!read) {
+    EXPECT_NE(error.find(c.error), std::string::npos) << "the refusal lacks \"" << c.error << "\": " << error;
+    EXPECT_EQ(FormatSettings(settings), FormatSettings(Flags(true, true, true)))
+        << "a refused text changed the settings";
+    return;
+  }
+  EXPECT_EQ(FormatSettings(settings), FormatSettings(c.settings));
+  EXPECT_EQ(settings.hasSize, c.settings.hasSize);
+  EXPECT_EQ(settings.hasPosition, c.settings.hasPosition);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, SettingsTextTest, testing::ValuesIn(kSettingsCases),
+                         [](const testing::TestParamInfo<SettingsCase>& info) { return std::string(info.param.name); });
+
+TEST(SettingsText, WrittenSettingsReadBack) {
+  for (const StoredSettings& written : {StoredSettings{}, Window(900, 700, -3, 2000), Flags(true, true, false),
+                                        Flags(false, false, true), SizeOnly(640, 480)}) {
+    std::string text = FormatSettings(written), error;
+    StoredSettings back;
+    ASSERT_TRUE(ParseSettings(text, back, error)) << error << "\n" << text;
+    EXPECT_EQ(FormatSettings(back), text);
+  }
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// The folder holds exactly these names.
+void ExpectFolderHolds(const std::string& folder, std::vector<std::string> names) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) found.push_back(entry.path().filename());
+  std::sort(found.begin(), found.end());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(found, names) << "in " << folder;
+}
+
+TEST(SettingsFile, WrittenInAFolderItMakesAndReadBack) {
+  TempFolder temp;
+  std::string path = temp.path + "/config/vantorisk/settings.ini", error;
+  StoredSettings settings;
+  EXPECT_EQ(ReadSettingsFile(path, settings, error), SettingsRead::Missing);
+  ASSERT_TRUE(WriteSettingsFile(path, Window(900, 700, 10, 20), error)) << error;
+  ASSERT_TRUE(WriteSettingsFile(path, Flags(true, false, true), error)) << error;
+  ASSERT_EQ(ReadSettingsFile(path, settings, error), SettingsRead::Read) << error;
+  EXPECT_EQ(FormatSettings(settings), FormatSettings(Flags(true, false, true)));
+  ExpectFolderHolds(temp.path + "/config/vantorisk", {"settings.ini"});
+}
+
+TEST(SettingsFile, MalformedOrUnreadableFileRefusedAndKept) {
+  TempFolder temp;
+  std::string path = temp.path + "/settings.ini", error;
+  { std::ofstream(path) << "mute = no\nwindow_width = huge\n"; }
+  StoredSettings settings;
+  EXPECT_EQ(ReadSettingsFile(path, settings, error), SettingsRead::Refused);
+  EXPECT_NE(error.find("line 2: window_width"), std::string::npos) << error;
+  EXPECT_EQ(ReadAll(path), "mute = no\nwindow_width = huge\n");
+  std::string folder = temp.path + "/folder.ini";
+  std::filesystem::create_directory(folder);
+  EXPECT_EQ(ReadSettingsFile(folder, settings, error), SettingsRead::Refused);
+  EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+}
+
+// A replacement that cannot be made leaves the old file as it was and nothing beside it.
+TEST(SettingsFile, FailedReplacementLeavesTheOldFileWhole) {
+  TempFolder temp;
+  std::string path = temp.path + "/settings.ini", error;
+  ASSERT_TRUE(WriteSettingsFile(path, Flags(false, true, false), error)) << error;
+  std::string before = ReadAll(path);
+  // A folder in the place of the file: the rename over it fails after the new text was written beside it.
+  std::string blocked = temp.path + "/blocked.ini";
+  std::filesystem::create_directories(blocked + "/inside");
+  EXPECT_FALSE(WriteSettingsFile(blocked, Flags(true, true, true), error));
+  EXPECT_FALSE(error.empty());
+  ExpectFolderHolds(temp.path, {"blocked.ini", "settings.ini"});
+  EXPECT_EQ(ReadAll(path), before);
+}
+
+// A write cut short (here by a file-size limit, as a full disk would) leaves the old file whole and
+// nothing beside it: the new text goes to a file of its own first.
+TEST(SettingsFile, WriteCutShortLeavesTheOldFileWhole) {
+  TempFolder temp;
+  std::string path = temp.path + "/settings.ini", error;
+  ASSERT_TRUE(WriteSettingsFile(path, Window(900, 700, 10, 20), error)) << error;
+  std::string before = ReadAll(path);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{40, 40};  // less than any settings text
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::string childError;
+    _exit(WriteSettingsFile(path, Flags(true, true, true), childError) ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3) << "a write over the size limit was reported as done";
+  EXPECT_EQ(ReadAll(path), before) << "the old settings were cut or changed by a failed write";
+  ExpectFolderHolds(temp.path, {"settings.ini"});
+}
+
+}  // namespace

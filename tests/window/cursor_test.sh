@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# The line input's cursor in a real window under Xvfb: at the name prompt an underline blinks in the
+# cell where the next character goes, lit and dark in turn, steady while keys come; the rest of the
+# window is the runner's screen, and the runner's screenshot has no cursor; at the menu nothing blinks.
+#
+# Usage: cursor_test.sh PATH/TO/vantorisk PATH/TO/vantorisk-replay
+set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../support/window.sh"
+game=$(realpath "$1")
+replay=$(realpath "$2")
+begin_test "cursor test"
+need_tools "xvfb, xdotool, imagemagick" Xvfb xdotool import compare convert
+
+start_xvfb 1280x1024
+export SDL_AUDIODRIVER=dummy
+mkdir "$work/data" "$work/replayed"
+launch_game() { exec "$game" --scale 1 --data-dir "$work/data" "$@" >/dev/null 2>"$work/stderr"; }
+
+# The runner's screen for these tokens, as $work/NAME.png.
+runner_screen() {
+  rm -f "$work/replayed/scores.dat"
+  "$replay" --data-dir "$work/replayed" --screenshot "$work/$1.png" "${@:2}" >/dev/null ||
+    fail "the runner could not show '${*:2}'"
+}
+
+# Captures the window COUNT times, PAUSE seconds apart, each as $work/shot-N.png.
+captures() {
+  local i
+  rm -f "$work"/shot-*.png
+  for i in $(seq "$1"); do
+    timeout 10 import -window "$window" "$work/shot-$i.png" 2>/dev/null || true
+    sleep "$2"
+  done
+}
+
+# How a capture differs from the runner's screen: "dark" (not at all), "lit" (by the underline in
+# its cell), or "other".
+kind_of() {
+  if [ "$(compare -metric AE "$work/prompt.png" "$1" null: 2>&1)" = 0 ]; then echo dark
+  elif [ "$(compare -metric AE "$work/prompt-lit.png" "$1" null: 2>&1)" = 0 ]; then echo lit
+  else echo other; fi
+}
+
+# "What is your name?" and "Ab" typed: the next character goes to row 1, column 21, whose 8 x 16 cell
+# has its underline on pixel rows 13 and 14 (x 160 to 167).
+runner_screen prompt x 1 Esc A b
+convert "$work/prompt.png" -crop 8x2+160+13 -format '%[fx:maxima]' info: | grep -qx 0 ||
+  fail "the runner's screenshot shows something in the cursor's cell"
+convert "$work/prompt.png" -fill white -draw 'rectangle 160,13 167,14' "$work/prompt-lit.png"
+"$replay" --help | grep -qi "no text cursor" || fail "the runner's --help does not say its screenshots have no cursor"
+
+start_game
+xdotool key x
+sleep 0.5
+xdotool key 1
+sleep 1
+xdotool key Escape
+sleep 0.5
+xdotool key --delay 100 A b
+sleep 0.3
+
+# Blinking: about 0.27 s lit, 0.27 s dark; 16 captures over more than a second see both, and nothing else.
+captures 16 0.05
+lit=0 dark=0
+for shot in "$work"/shot-*.png; do
+  kind=$(kind_of "$shot")
+  case $kind in
+    lit) lit=$((lit + 1)) ;;
+    dark) dark=$((dark + 1)) ;;
+    *) cp "$shot" "$PWD/cursor-actual.png"; cp "$work/prompt-lit.png" "$PWD/cursor-expected.png"
+       fail "at the prompt the window is neither the runner's screen nor that with the cursor lit (see $PWD/cursor-{expected,actual}.png)" ;;
+  esac
+done
+[ "$lit" -gt 0 ] && [ "$dark" -gt 0 ] || fail "the cursor did not blink: $lit captures lit, $dark dark"
+
+# Keys that come faster than the blink keep it lit: Shift alone does nothing at the prompt (a press
+# without a key, which the line input never reads), first alone, then with arrows, which it reads and
+# passes over.
+xdotool key --delay 120 $(for _ in $(seq 7); do echo shift; done) $(for _ in $(seq 4); do echo Left shift; done) &
+keys_pid=$!
+sleep 0.2
+captures 14 0.05
+wait "$keys_pid"
+for shot in "$work"/shot-*.png; do
+  [ "$(kind_of "$shot")" = lit ] || fail "the cursor went dark while keys came ($(basename "$shot"))"
+done
+
+# The name saved, back at the menu: no cursor and no blinking.
+xdotool key Return
+runner_screen menu x 1 Esc A b Enter
+cp "$work/menu.png" "$work/expected.png"
+window_shows_expected 30 || fail "the window does not show the menu after the name"
+captures 8 0.08
+for shot in "$work"/shot-*.png; do
+  [ "$(compare -metric AE "$work/menu.png" "$shot" null: 2>&1)" = 0 ] || fail "at the menu the window changed by itself"
+done
+xdotool key 4
+wait_for_exit "the game did not end at menu key 4"
+echo "$test_name: $lit captures lit and $dark dark at the prompt, steady while keys came, none at the menu"
