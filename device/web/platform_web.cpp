@@ -16,6 +16,7 @@
 #include "device/screen.h"
 #include "device/web/key_map_web.h"
 #include "device/web/png_stored.h"
+#include "device/web/store.h"
 #include "device/web/web.h"
 
 // clang-format off
@@ -257,3 +258,24 @@ void PlatformTone(int frequency, double seconds) {
 void PlatformToneStop() { WebToneStop(); }
 
 void PlatformBell() { WebTone(800, 0.25); }
+
+// The score file's store across the page's tabs: the page's half is Module.vantoriskStore (store.js).
+namespace {
+
+EM_ASYNC_JS(int, StoreLock, (int fd), {
+  var stream = FS.getStream(fd);
+  return (await Module.vantoriskStore.lock(stream ? stream.path : '')) ? 1 : 0;
+});
+EM_JS(void, StoreUnlock, (), { Module.vantoriskStore.unlock(); });
+EM_ASYNC_JS(void, StoreRefreshPath, (const char* path), { await Module.vantoriskStore.refresh(UTF8ToString(path)); });
+EM_ASYNC_JS(void, StoreRefreshFile, (int fd), {
+  var stream = FS.getStream(fd);
+  if (stream) await Module.vantoriskStore.refresh(stream.path);
+});
+
+}  // namespace
+
+bool WebStoreLock(int fd) { return StoreLock(fd) != 0; }
+void WebStoreUnlock() { StoreUnlock(); }
+void WebStoreRefreshPath(const char* path) { StoreRefreshPath(path); }
+void WebStoreRefreshFile(int fd) { StoreRefreshFile(fd); }
