@@ -377,16 +377,24 @@ OutputRows ScaleRows(const std::uint8_t* pixels, int width, int height, int from
   return span;
 }
 
-PicturePlace PlacePicture(int width, int height, bool smooth) {
+PictureFit FitPicture(int width, int height, FitRule rule) {
+  width = std::max(width, 0), height = std::max(height, 0);
+  // The largest 4:3 space, and the side that limits it.
+  bool widthLimits = width * 3 / 4 <= height;
+  PictureFit fit{0, 0, width, width * 3 / 4, 0};
+  if (!widthLimits) fit = {0, 0, height * 4 / 3, height, 0};
   int factor = std::min(width / 640, height / 480);
-  PicturePlace place{0, 0, 640 * factor, 480 * factor};
-  if (smooth || factor < 1) {
-    place = {0, 0, width, width * 3 / 4};
-    if (place.height > height) place = {0, 0, height * 4 / 3, height};
-  }
-  place.x = (width - place.width) / 2;
-  place.y = (height - place.height) / 2;
-  return place;
+  bool fills = widthLimits ? 640 * factor * 10 >= width * 9 : 480 * factor * 10 >= height * 9;
+  if (factor >= 1 && (rule == FitRule::WholeOnly || (rule == FitRule::Sharp && fills)))
+    fit = {0, 0, 640 * factor, 480 * factor, factor};
+  fit.x = (width - fit.width) / 2;
+  fit.y = (height - fit.height) / 2;
+  return fit;
+}
+
+PicturePlace PlacePicture(int width, int height, bool smooth) {
+  PictureFit fit = FitPicture(width, height, smooth ? FitRule::Smooth : FitRule::WholeOnly);
+  return {fit.x, fit.y, fit.width, fit.height};
 }
 
 void ScaleFrame(const std::uint8_t* pixels, int width, int height, int outWidth, int outHeight, std::uint32_t* out,

@@ -20,6 +20,20 @@ struct PicturePlace {
 };
 PicturePlace PlacePicture(int width, int height, bool smooth);
 
+// How the picture fills a space: `Sharp` takes the largest whole multiple of 640 x 480 where it
+// fills at least 90 % of the side that limits a 4:3 picture, and otherwise the whole 4:3 space,
+// each pixel blown up by whole factors and the rest blended; `WholeOnly` always takes the whole
+// multiple (the largest 4:3 space only below 640 x 480); `Smooth` always the whole 4:3 space.
+enum class FitRule { Sharp, WholeOnly, Smooth };
+
+// The picture's place in a space of `width` x `height` (device pixels), centred, and whether it
+// is a whole multiple of 640 x 480, where each screen pixel is a block of its own.
+struct PictureFit {
+  int x = 0, y = 0, width = 0, height = 0;
+  int factor = 0;  // the whole multiple, 0 when the picture fills the space instead
+};
+PictureFit FitPicture(int width, int height, FitRule rule);
+
 // Output rows [first, end).
 struct OutputRows {
   int first = 0, end = 0;

@@ -216,6 +216,49 @@ TEST(PlacePicture, LargestWholeFactorOrFilledAt4To3) {
   }
 }
 
+struct FitCase {
+  int width, height;
+  FitRule rule;
+  PictureFit want;
+};
+
+// clang-format off
+const FitCase kFits[] = {
+  {1920, 969, FitRule::Sharp, {320, 4, 1280, 960, 2}},       // a maximised page on full HD: twice fills 99 %
+  {1366, 657, FitRule::Sharp, {245, 0, 876, 657, 0}},        // a laptop's page: once is 73 %, so filled
+  {1366, 657, FitRule::WholeOnly, {363, 88, 640, 480, 1}},
+  {1366, 657, FitRule::Smooth, {245, 0, 876, 657, 0}},
+  {1170, 2532, FitRule::Sharp, {0, 827, 1170, 877, 0}},      // a phone upright, 390 x 844 at ratio 3
+  {2532, 1170, FitRule::Sharp, {486, 0, 1560, 1170, 0}},     // and on its side
+  {1280, 1024, FitRule::Sharp, {0, 32, 1280, 960, 2}},
+  {2560, 1440, FitRule::Sharp, {320, 0, 1920, 1440, 3}},
+  {3840, 2160, FitRule::Sharp, {480, 0, 2880, 2160, 0}},     // four times is 89 %
+  {3840, 2160, FitRule::WholeOnly, {640, 120, 2560, 1920, 4}},
+  {1422, 1100, FitRule::Sharp, {71, 70, 1280, 960, 2}},     // the width limits: 1280 is 90 % of 1422
+  {1423, 1100, FitRule::Sharp, {0, 16, 1423, 1067, 0}},      // ... and not of 1423
+  {800, 533, FitRule::Sharp, {80, 26, 640, 480, 1}},         // the height limits: 480 is 90 % of 533
+  {800, 534, FitRule::Sharp, {44, 0, 712, 534, 0}},          // ... and not of 534
+  {600, 500, FitRule::Sharp, {0, 25, 600, 450, 0}},          // below 640 x 480 every rule fills
+  {600, 500, FitRule::WholeOnly, {0, 25, 600, 450, 0}},
+  {0, 0, FitRule::Sharp, {0, 0, 0, 0, 0}},
+};
+// clang-format on
+
+const char* RuleName(FitRule rule) {
+  return rule == FitRule::Sharp ? "sharp" : rule == FitRule::WholeOnly ? "whole only" : "smooth";
+}
+
+TEST(FitPicture, WholeMultipleWhereItFillsNinetyPercentElseTheWhole4To3Space) {
+  for (const FitCase& c : kFits) {
+    PictureFit got = FitPicture(c.width, c.height, c.rule);
+    EXPECT_TRUE(got.x == c.want.x && got.y == c.want.y && got.width == c.want.width && got.height == c.want.height &&
+                got.factor == c.want.factor)
+        << c.width << " x " << c.height << " " << RuleName(c.rule) << ": the picture at " << got.width << " x "
+        << got.height << "+" << got.x << "+" << got.y << " factor " << got.factor << ", wanted " << c.want.width
+        << " x " << c.want.height << "+" << c.want.x << "+" << c.want.y << " factor " << c.want.factor;
+  }
+}
+
 // The maps follow the sizes: one size after another, of the frame or the output, along either axis
 // or both, each is blown up by its own whole factors (every output pixel the frame pixel it lies on).
 TEST(ScaleFrame, SizesTakenInTurnEachGiveTheirOwnPicture) {
