@@ -42,8 +42,10 @@ const Flag kFlags[] = {
    }},
   {"--mute", nullptr, "play without sound",
    [](GameOptions& o, const std::string&) { o.mute = true; return std::string(); }},
-  {"--smooth", nullptr, "fill the screen at 4:3, blending (default: sharp whole multiples)",
-   [](GameOptions& o, const std::string&) { o.smooth = true; return std::string(); }},
+  {"--smooth", nullptr, "always fill the screen at 4:3, blending (default: a whole multiple where it fills 90 %)",
+   [](GameOptions& o, const std::string&) { o.scaling = GameOptions::Smooth; return std::string(); }},
+  {"--integer", nullptr, "only whole multiples of 640 x 480, black around them",
+   [](GameOptions& o, const std::string&) { o.scaling = GameOptions::Integer; return std::string(); }},
   {"--record", "FILE", "write every key press of the session to FILE (replaced) as it is played",
    [](GameOptions& o, const std::string& value) {
      if (value.empty()) return std::string("--record needs a file name");

@@ -10,7 +10,10 @@ struct GameOptions {
   int scale = 0;           // the window at scale x 640 x 480; 0: the largest that fits the desktop
   std::string dataFolder;  // empty: the default data folder
   bool mute = false;
-  bool smooth = false;     // fullscreen and large windows filled at 4:3, blended, instead of whole factors only
+  // How fullscreen and large windows show the picture: a whole multiple of 640 x 480 where it fills
+  // 90 % of the space, else the space filled at 4:3 with sharp blending; whole multiples only; or
+  // always the space filled at 4:3.
+  enum Scaling { Sharp, Integer, Smooth } scaling = Sharp;
   std::string recordFile;  // write the session's presses here as they come
   std::string playFile;    // play this recording back instead of listening to the keyboard
 };

@@ -47,7 +47,9 @@ int main(int argc, char** argv) {
   SetScreenshotFolder(DataFolder());
   SetWindowStart(options.display == GameOptions::Fullscreen, options.scale);
   SetMuted(options.mute);
-  SetSmoothScaling(options.smooth);
+  SetFitRule(options.scaling == GameOptions::Smooth    ? FitRule::Smooth
+             : options.scaling == GameOptions::Integer ? FitRule::WholeOnly
+                                                       : FitRule::Sharp);
   std::string error;
   if (!options.playFile.empty()) {
     KeyScript script;
