@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -97,6 +98,7 @@ void Handle(const SDL_Event& event) {
 
 // Every event that has come, then what is due at each drain.
 void Drain() {
+  ReadGamepads(events.pads);
   SDL_Event event;
   while (SDL_PollEvent(&event)) Handle(event);
   FitToDesktopWhenKnown();
@@ -121,15 +123,19 @@ void PlatformPumpEvents(double waitUntil) {
   // without the subsystem the keyboard still plays. Controllers already plugged in come as events.
   if (!events.padsTried) {
     events.padsTried = true;
-    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    StartGamepads(events.pads);
   }
   std::uint64_t before = events.presses;
   Drain();
   while (events.presses == before) {
     double left = waitUntil - PlatformNow();
     if (left <= 0) return;
+    // An open controller is read at its own pace; without one the wait sleeps until an event comes.
+    double pollFor = GamepadPollInterval(events.pads);
     SDL_Event event;
-    if (std::isinf(left)) {
+    if (pollFor < left) {
+      if (SDL_WaitEventTimeout(&event, std::max(1, static_cast<int>(pollFor * 1000)))) Handle(event);
+    } else if (std::isinf(left)) {
       if (SDL_WaitEvent(&event)) Handle(event);
     } else if (left > 0.002) {
       // SDL waits in whole milliseconds: wake a little early, then sleep to the exact deadline.
