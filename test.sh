@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 tools/ensure-packages cmake make g++ pkg-config libpng-dev libgtest-dev libbenchmark-dev clang-16 libclang-rt-16-dev \
   clang-format-14 libsdl2-dev libx11-dev libxext-dev xvfb xdotool imagemagick desktop-file-utils appstream mandoc dpkg-dev file \
-  openbox x11-utils strace emscripten node-acorn chromium
+  openbox x11-utils strace emscripten node-acorn chromium lintian
 # The browser tests install puppeteer-core with npm; a machine whose node came without npm gets Debian's.
 command -v npm >/dev/null || tools/ensure-packages npm
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTORISK_TESTS=ON >/dev/null

@@ -33,13 +33,25 @@ void NextStep(bool waiting) {
   input.position.waiting = waiting;
 }
 
+// Queues a press as the keyboard gives it; the journal's player posts here too, heard while it plays.
+void PostPress(const KeyPress& press) {
+  RecordPress(press, input.position);
+  ++input.presses;
+  if (press.isBreak)
+    input.breakPending = true;
+  else if (press.length > 0)
+    input.queue.push_back(KeyCode{press.length, {press.bytes[0], press.bytes[1]}});
+}
+
 // The platform's events, or a recording's presses while one plays back.
 void Pump(double until) {
   try {
-    if (Playing()) PlaybackPump(until);
-    else PlatformPumpEvents(until);
+    if (Playing())
+      PlaybackPump(until, input.position, PostPress);
+    else
+      PlatformPumpEvents(until);
   } catch (const RunEnded&) {
-    RecordClose();
+    RecordClose(input.position);
     throw;
   }
 }
@@ -77,13 +89,6 @@ void PostKeyPress(const KeyPress& press) {
   // While a recording plays back, the keyboard is not listened to.
   if (Playing()) return;
   PostPress(press);
-}
-
-void PostPress(const KeyPress& press) {
-  RecordPress(press);
-  ++input.presses;
-  if (press.isBreak) input.breakPending = true;
-  else if (press.length > 0) input.queue.push_back(KeyCode{press.length, {press.bytes[0], press.bytes[1]}});
 }
 
 InputPosition CurrentInputPosition() { return input.position; }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "device/script.h"
+
 // The value of one key: empty, one character, or 0 followed by a scan code.
 // Compared by length and bytes; unused bytes stay 0.
 struct KeyCode {
@@ -14,12 +16,6 @@ struct KeyCode {
 
 constexpr KeyCode CharKey(std::uint8_t c) { return KeyCode{1, {c, 0}}; }
 constexpr KeyCode ExtendedKey(std::uint8_t scan) { return KeyCode{2, {0, scan}}; }
-
-struct KeyPress;
-
-// Queues a press as the keyboard would, heard even while a recording plays back: the journal's player
-// posts its presses here.
-void PostPress(const KeyPress& press);
 
 // The oldest queued key, taken out of the queue, or empty; never waits.
 KeyCode PollKey();
@@ -53,15 +49,7 @@ void AwaitKeyPress();
 // Length of one clock tick in seconds.
 constexpr double kTickSeconds = 65536.0 / 1193182.0;
 
-// Where the program is in its input. `step` counts the calls of PollKey, WaitKey, WaitLineKey,
-// SleepSeconds, TickDelay, Beep, DiscardKeys and AwaitKeyPress, and once more when a wait's waiting
-// begins (`waiting`); `since` is when the step began on the platform's clock. The same presses at
-// the same steps make the same run, however fast or slow the clock and the drawing were.
-struct InputPosition {
-  std::uint64_t step = 0;
-  double since = 0;
-  bool waiting = false;
-};
+// Where the program is in its input (InputPosition, device/script.h).
 InputPosition CurrentInputPosition();
 
 // Queue, input step and random state back to their start-up values.

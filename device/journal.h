@@ -18,8 +18,9 @@ void StartPlayback(KeyScript script);
 void StopPlayback();
 bool Playing();
 
-// For the input services, each at the program's current input position: a press as the program
-// received it, the platform's end of the run at a pump, and one pump while playing back.
-void RecordPress(const KeyPress& press);
-void RecordClose();
-void PlaybackPump(double until);
+// For the input services, at the program's input position: a press as the program received it, the
+// platform's end of the run at a pump, and one pump while playing back, which gives the recording's
+// presses through `post`.
+void RecordPress(const KeyPress& press, const InputPosition& position);
+void RecordClose(const InputPosition& position);
+void PlaybackPump(double until, const InputPosition& position, void (*post)(const KeyPress&));

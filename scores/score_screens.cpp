@@ -38,9 +38,12 @@ void UseDefaultDataFolder() {
   // Without HOME, the home folder the user database gives, as a shell's ~ would.
   if (!home || !*home)
     if (const passwd* user = getpwuid(getuid())) home = user->pw_dir;
-  if (xdg && *xdg) dataFolder = std::string(xdg) + "/vantorisk";
-  else if (home && *home) dataFolder = std::string(home) + "/.local/share/vantorisk";
-  else dataFolder = ".";
+  if (xdg && *xdg)
+    dataFolder = std::string(xdg) + "/vantorisk";
+  else if (home && *home)
+    dataFolder = std::string(home) + "/.local/share/vantorisk";
+  else
+    dataFolder = ".";
   MakeFolders(dataFolder);
 }
 

@@ -256,8 +256,10 @@ void WriteOut(TextFile& file, bool durable, const CallSite& where) {
   // Mended: two copies of the game saving at once would each write over the same 0x1A or end,
   // losing one record. The write-out locks the file and finds the append position under the lock.
   WriteLock lock;
-  if (file.mode == TextFileMode::Append && file.outCount > 0) LockNamedFile(lock, file, where);
-  else LockForWriting(lock, file, where);
+  if (file.mode == TextFileMode::Append && file.outCount > 0)
+    LockNamedFile(lock, file, where);
+  else
+    LockForWriting(lock, file, where);
   // The line end, if one goes first, and the buffer: one write.
   std::uint8_t bytes[2 + sizeof file.out];
   std::size_t count = 0;
@@ -394,8 +396,9 @@ void FileWriteNumberLine(TextFile& file, std::int16_t n, CallSite where) {
 
 namespace {
 
-// Mended: an item was limited only by memory, and a huge one ended the run with an abort. A string
-// holds kLongestItem bytes at most; one more is the report's "Out of string space".
+// Departure: an item was limited only by memory, and a huge one ended the run with an abort. A string
+// holds kLongestItem bytes at most, counted as the item is kept (after trimming); one more is the
+// report's "Out of string space".
 void Collect(std::string& item, int c, const CallSite& where) {
   if (item.size() == kLongestItem) Fail("Out of string space", where);
   item.push_back(static_cast<char>(c));
@@ -426,6 +429,10 @@ std::string FileReadItem(TextFile& file, CallSite where) {
     return item;
   }
   bool afterLineFeed = false;
+  // The blanks the trimming removes never reach the item, so they do not count towards its longest
+  // length: leading ones are not kept, and spaces are held back until a byte after them shows they
+  // are inside the item.
+  std::size_t heldSpaces = 0;
   while ((c = PeekText(file, where)) >= 0) {
     Skip(file);
     if (c == ',') break;
@@ -441,13 +448,15 @@ std::string FileReadItem(TextFile& file, CallSite where) {
     // A CR straight after dropped LFs is dropped with them.
     bool dropped = c == '\r';
     afterLineFeed = false;
-    if (!dropped) Collect(item, c, where);
+    if (dropped) continue;
+    if (item.empty() && (c == ' ' || c == '\t')) continue;
+    if (c == ' ') {
+      ++heldSpaces;
+      continue;
+    }
+    for (; heldSpaces > 0; --heldSpaces) Collect(item, ' ', where);
+    Collect(item, c, where);
   }
-  // Trimmed in place: the list holds one copy of an item, never two.
-  std::size_t first = item.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  item.erase(item.find_last_not_of(' ') + 1);
-  item.erase(0, first);
   return item;
 }
 

@@ -1,10 +1,10 @@
-// The game's command line: its flags, their help text, and what they ask of the window.
+// The command lines of the game and of the runner: one table of flags each, read by one reader, with their help text.
 #pragma once
 
 #include <string>
 #include <vector>
 
-// What the flags ask for; the defaults are a run without flags.
+// What the game's flags ask for; the defaults are a run without flags.
 struct GameOptions {
   enum Display { DefaultDisplay, Fullscreen, Windowed } display = DefaultDisplay;
   int scale = 0;           // the window at scale x 640 x 480; 0: the largest that fits the desktop
@@ -18,17 +18,41 @@ struct GameOptions {
   std::string playFile;    // play this recording back instead of listening to the keyboard
 };
 
-// The outcome of reading the arguments: run the game with `options`, or exit at once with `exitStatus`
-// after writing `out` to stdout and `err` to stderr (--help, --version, a bad flag).
-struct GameCommandLine {
-  bool run = true;
-  int exitStatus = 0;
-  std::string out, err;
-  GameOptions options;
+// What the runner's flags and tokens ask for.
+struct RunnerOptions {
+  std::string dataFolder = ".";
+  std::string screenshot;  // the last screen as a PNG
+  std::string frames;      // a folder for every presented frame
+  std::string record;      // the run's presses as a recording
+  bool transcript = false;
+  // The script in the order given: tokens, and keys files (`file`) to be read in their place.
+  struct Part {
+    bool file = false;
+    std::string text;
+  };
+  std::vector<Part> script;
 };
 
-// `arguments` are argv[1] onwards. "--flag VALUE" and "--flag=VALUE" are the same.
+// The outcome of reading the arguments: go on with `options`, or exit at once with `exitStatus`
+// after writing `out` to stdout and `err` to stderr (--help, --version, a bad argument).
+template <typename Options>
+struct CommandLine {
+  bool run = true;
+  int exitStatus = 0;
+  std::string out;
+  std::string err;
+  Options options;
+};
+using GameCommandLine = CommandLine<GameOptions>;
+using RunnerCommandLine = CommandLine<RunnerOptions>;
+
+// `arguments` are argv[1] onwards. "--flag VALUE" and "--flag=VALUE" are the same; a later flag
+// overrides an earlier one; --help and --version are answered once every argument has been checked.
 GameCommandLine ParseGameCommandLine(const std::vector<std::string>& arguments);
 
-// The text --help prints: the flags, then the game's keys.
+// The same for the runner, whose other arguments are key-script tokens.
+RunnerCommandLine ParseRunnerCommandLine(const std::vector<std::string>& arguments);
+
+// The text --help prints: the flags, then (for the game) its keys.
 std::string GameHelpText();
+std::string RunnerHelpText();

@@ -42,8 +42,10 @@ int main(int argc, char** argv) {
   std::fputs(line.err.c_str(), stderr);
   if (!line.run) return line.exitStatus;
   const GameOptions& options = line.options;
-  if (options.dataFolder.empty()) UseDefaultDataFolder();
-  else SetDataFolder(options.dataFolder);
+  if (options.dataFolder.empty())
+    UseDefaultDataFolder();
+  else
+    SetDataFolder(options.dataFolder);
   SetScreenshotFolder(DataFolder());
   SetWindowStart(options.display == GameOptions::Fullscreen, options.scale);
   SetMuted(options.mute);

@@ -15,14 +15,11 @@
 #include "device/journal.h"
 #include "device/screen.h"
 #include "scores/scores.h"
+#include "shell/command_line.h"
 #include "shell/shell.h"
 #include "shell/signals.h"
 
 namespace {
-
-constexpr const char* kUsage =
-    "usage: vantorisk-replay [--version] [--data-dir DIR] [--screenshot FILE.png] [--frames DIR] [--transcript]\n"
-    "                        [--keys-file FILE] [--record FILE] [TOKEN ...]\n";
 
 // One transcript line per text, whatever the text holds: a control byte (a CR or LF inside a listed
 // item, say) as \xHH and a backslash as \\, every other byte as it is.
@@ -70,82 +67,58 @@ bool ReadKeysFile(const std::string& path, std::string& text, std::string& error
   return true;
 }
 
-// A file the run will write at its end (the screenshot) needs a folder to go into.
-bool FolderOfFileExists(const std::string& path) {
-  std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  std::error_code error;
-  return folder.empty() || std::filesystem::is_directory(folder, error);
+int Refuse(const std::string& message) {
+  std::fprintf(stderr, "vantorisk-replay: %s\nTry 'vantorisk-replay --help' for the flags.\n", message.c_str());
+  return 2;
 }
 
-int Refuse(const std::string& message) {
-  std::fprintf(stderr, "vantorisk-replay: %s\n%s", message.c_str(), kUsage);
-  return 2;
+// The tokens in the order given, each keys file read in its place.
+bool ReadScript(const std::vector<RunnerOptions::Part>& parts, KeyScript& script, std::string& error) {
+  std::vector<std::string> tokens;
+  for (const RunnerOptions::Part& part : parts) {
+    if (!part.file) {
+      tokens.push_back(part.text);
+      continue;
+    }
+    std::string text;
+    if (!ReadKeysFile(part.text, text, error)) return false;
+    tokens.push_back(std::move(text));
+  }
+  return ParseKeyScript(tokens, script, error);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   IgnoreFileSizeSignal();
-  std::string dataFolder = ".", screenshot, frames, record;
-  bool transcript = false;
-  std::vector<std::string> tokens;
-  for (int i = 1; i < argc; ++i) {
-    std::string argument = argv[i];
-    auto value = [&](std::string& into) {
-      if (i + 1 >= argc) return false;
-      into = argv[++i];
-      return true;
-    };
-    // An empty value is no value: an empty folder would put scores.dat at the root.
-    if (argument == "--data-dir") {
-      if (!value(dataFolder) || dataFolder.empty()) return Refuse("--data-dir needs a folder");
-    } else if (argument == "--screenshot") {
-      if (!value(screenshot) || screenshot.empty()) return Refuse("--screenshot needs a file name");
-      if (!FolderOfFileExists(screenshot))
-        return Refuse("cannot write the screenshot '" + screenshot + "': its folder does not exist");
-    } else if (argument == "--frames") {
-      if (!value(frames) || frames.empty()) return Refuse("--frames needs a folder");
-    } else if (argument == "--record") {
-      if (!value(record) || record.empty()) return Refuse("--record needs a file name");
-    } else if (argument == "--transcript") {
-      transcript = true;
-    } else if (argument == "--keys-file") {
-      std::string path;
-      if (!value(path) || path.empty()) return Refuse("--keys-file needs a file name");
-      std::string text, error;
-      if (!ReadKeysFile(path, text, error)) return Refuse(error);
-      tokens.push_back(std::move(text));
-    } else if (argument == "--version") {
-      std::puts("vantorisk-replay " VANTORISK_VERSION);
-      return 0;
-    } else if (argument == "--help" || argument == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    } else if (argument.size() > 2 && argument.compare(0, 2, "--") == 0) {
-      return Refuse("unknown flag '" + argument + "'");
-    } else {
-      tokens.push_back(argument);
-    }
-  }
+  RunnerCommandLine line = ParseRunnerCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  std::fputs(line.out.c_str(), stdout);
+  std::fputs(line.err.c_str(), stderr);
+  if (!line.run) return line.exitStatus;
+  const RunnerOptions& options = line.options;
+  const std::string& frames = options.frames;
   KeyScript script;
   std::string error;
-  if (!ParseKeyScript(tokens, script, error)) return Refuse(error);
+  if (!ReadScript(options.script, script, error)) return Refuse(error);
 
-  std::error_code made;
-  if (!frames.empty() && (std::filesystem::create_directories(frames, made), made))
-    return Refuse("cannot make the frames folder '" + frames + "': " + made.message());
+  if (!frames.empty()) {
+    std::error_code made;
+    std::filesystem::create_directories(frames, made);
+    if (made) return Refuse("cannot make the frames folder '" + frames + "': " + made.message());
+  }
 
-  if (!record.empty() && !StartRecording(record, error)) return Refuse(error);
-  SetDataFolder(dataFolder);
+  if (!options.record.empty() && !StartRecording(options.record, error)) return Refuse(error);
+  SetDataFolder(options.dataFolder);
   HeadlessSetFramesFolder(frames);
   HeadlessLoad(std::move(script));
-  if (transcript) SetTextWriteHook(PrintTranscriptLine);
+  if (options.transcript) SetTextWriteHook(PrintTranscriptLine);
   RunOutcome outcome = RunProgram();
   StopRecording();
   std::fflush(stdout);
   // What was asked for and not written makes the run a failure, whatever its ending.
   int status = 0;
-  if (!screenshot.empty() && !WritePng(screenshot, ScreenPixels(), ScreenWidth(), ScreenHeight(), error)) {
+  if (!options.screenshot.empty() &&
+      !WritePng(options.screenshot, ScreenPixels(), ScreenWidth(), ScreenHeight(), error)) {
     std::fprintf(stderr, "vantorisk-replay: %s\n", error.c_str());
     status = 1;
   }

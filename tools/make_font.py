@@ -1,18 +1,17 @@
 #!/usr/bin/env python3
-"""Generates device/font.cpp, the 8x16 and 8x8 glyph tables, from Debian's VGA console fonts.
+"""Generates device/font.cpp, the 8x16 and 8x8 glyph tables of code page 437, from Debian's VGA console fonts.
 
 Needs the console fonts of console-setup: apt-get install console-setup-linux
 (or, without installing it: apt-get download console-setup-linux && dpkg -x console-setup-linux_*.deb DIR,
 then pass --fonts DIR/usr/share/consolefonts).
 Run from the repo root: python3 tools/make_font.py [--fonts DIR]   (writes device/font.cpp)
 
-8x16: the VGA16 fonts (Uni2-VGA16 first, then the other charsets for what it lacks); all of them
-      come from one source and agree glyph for glyph.
-8x8:  the VGA8 fonts of the same drawing (Uni2-VGA8 first, then Uni1, Lat15, Greek and the Cyrillic
-      ones). Five characters none of them has are drawn here (MISSING_8X8).
-Both are used unchanged: every glyph is copied bit for bit, and each character is looked up by its
-Unicode value, so the fonts' own charset order does not matter. Only 0x00 (and the spaces 0x20,
-0xFF) are blank. See device/FONT-LICENSE.txt.
+Each character is looked up by its Unicode value in the fonts in turn (FONTS_16, FONTS_8) and its
+glyph copied bit for bit. A font that lists the character under another character's glyph (the
+double lines under the single ones, the triangles under the arrows) is passed over for it: that glyph
+is a stand-in. Glyphs no font has right are drawn in HAND_8X8. The tables are refused if a character
+is missing, or if two codes other than the blanks 0x00, 0x20 and 0xFF come out with one bitmap.
+It prints where each range of codes came from. See device/FONT-LICENSE.txt.
 """
 
 import argparse
@@ -35,34 +34,85 @@ CP437 = (
 assert len(CP437) == 256
 assert CP437[0x80:] == bytes(range(0x80, 0x100)).decode("cp437")
 
-# The fonts draw the two pointers under their other Unicode names.
+# The pointers 0x10 and 0x11 under the other Unicode names the fonts give the same shapes.
 ALIASES = {0x25BA: 0x25B6, 0x25C4: 0x25C0}
 
-FONTS_16 = ["Uni2-VGA16", "Uni1-VGA16", "Lat15-VGA16", "FullGreek-VGA16", "Greek-VGA16", "CyrSlav-VGA16"]
-FONTS_8 = ["Uni2-VGA8", "Uni1-VGA8", "Lat15-VGA8", "Greek-VGA8", "FullGreek-VGA8", "CyrSlav-VGA8",
-           "FullCyrSlav-VGA8"]
+# Drawn blank whatever a font has there: NUL and the no-break space.
+BLANK = {0x00, 0xFF}
 
-# Drawn for this game in the VGA8 fonts' manner (two-pixel verticals, the full cell width).
-MISSING_8X8 = {
-    0x20A7: [0xF8, 0xCC, 0xCC, 0xFA, 0xC6, 0xCF, 0xC6, 0xC7],  # peseta sign
-    0x2310: [0x00, 0x00, 0x00, 0xFE, 0xC0, 0xC0, 0x00, 0x00],  # reversed not sign
-    0x221E: [0x00, 0x00, 0x7E, 0xDB, 0xDB, 0x7E, 0x00, 0x00],  # infinity
-    0x2229: [0x00, 0x7C, 0xC6, 0xC6, 0xC6, 0xC6, 0xC6, 0x00],  # intersection
-    0x2261: [0x00, 0xFE, 0x00, 0xFE, 0x00, 0xFE, 0x00, 0x00],  # identical to
+# Console-setup's "Full" fonts carry the double-line box characters, the solid triangles and the
+# Greek letters as glyphs of their own; Uni2 carries the accented Latin letters those lack.
+FONTS_16 = ["Uni2-VGA16", "FullGreek-VGA16"]
+FONTS_8 = ["Uni2-VGA8", "FullGreek-VGA8"]
+
+# 8x8 glyphs drawn for this game, in the manner of the PC's 8x8 characters: single lines two pixels
+# wide in columns 3-4 and on row 4, double lines in columns 2-3 and 5-6 and on rows 2 and 4, so
+# that each box piece meets its neighbours.
+# - 0x9E, 0xA9, 0xEC, 0xEF, 0xF0: in no VGA8 font.
+# - 0xE0 and 0xE2-0xEE but 0xE6: every VGA8 font holds other characters' bitmaps under these letters
+#   and signs (alpha is the sharp s, pi the identical-to sign, omega a box corner).
+# - The box pieces that mix single and double lines (0xB5-0xB8, 0xBD, 0xBE, 0xC6, 0xC7, 0xCF-0xD8):
+#   the VGA8 fonts draw them with one-pixel strokes that miss the two-pixel lines they meet.
+# - 0xF4, 0xF5, 0xF7, 0xFB, 0xFC: one-pixel strokes in the VGA8 fonts, where the PC's are two wide
+#   (the two halves of the integral then meet the box pieces' verticals).
+HAND_8X8 = {
+    0x9E: ["#####...", "##..##..", "##..##..", "#####.#.", "##...##.", "##..####", "##...##.", "##...###"],
+    0xA9: ["........", "........", "........", "######..", "##......", "##......", "........", "........"],
+    0xB5: ["...##...", "...##...", "#####...", "...##...", "#####...", "...##...", "...##...", "...##..."],
+    0xB6: ["..##.##.", "..##.##.", "..##.##.", "..##.##.", "####.##.", "..##.##.", "..##.##.", "..##.##."],
+    0xB7: ["........", "........", "........", "........", "#######.", "..##.##.", "..##.##.", "..##.##."],
+    0xB8: ["........", "........", "#####...", "...##...", "#####...", "...##...", "...##...", "...##..."],
+    0xBD: ["..##.##.", "..##.##.", "..##.##.", "..##.##.", "#######.", "........", "........", "........"],
+    0xBE: ["...##...", "...##...", "#####...", "...##...", "#####...", "........", "........", "........"],
+    0xC6: ["...##...", "...##...", "...#####", "...##...", "...#####", "...##...", "...##...", "...##..."],
+    0xC7: ["..##.##.", "..##.##.", "..##.##.", "..##.##.", "..##.###", "..##.##.", "..##.##.", "..##.##."],
+    0xCF: ["...##...", "...##...", "########", "........", "########", "........", "........", "........"],
+    0xD0: ["..##.##.", "..##.##.", "..##.##.", "..##.##.", "########", "........", "........", "........"],
+    0xD1: ["........", "........", "########", "........", "########", "...##...", "...##...", "...##..."],
+    0xD2: ["........", "........", "........", "........", "########", "..##.##.", "..##.##.", "..##.##."],
+    0xD3: ["..##.##.", "..##.##.", "..##.##.", "..##.##.", "..######", "........", "........", "........"],
+    0xD4: ["...##...", "...##...", "...#####", "...##...", "...#####", "........", "........", "........"],
+    0xD5: ["........", "........", "...#####", "...##...", "...#####", "...##...", "...##...", "...##..."],
+    0xD6: ["........", "........", "........", "........", "..######", "..##.##.", "..##.##.", "..##.##."],
+    0xD7: ["..##.##.", "..##.##.", "..##.##.", "..##.##.", "########", "..##.##.", "..##.##.", "..##.##."],
+    0xD8: ["...##...", "...##...", "########", "...##...", "########", "...##...", "...##...", "...##..."],
+    0xE0: ["........", "........", ".###.##.", "##.###..", "##..#...", "##.###..", ".###.##.", "........"],
+    0xE2: ["........", "######..", "##..##..", "##......", "##......", "##......", "##......", "........"],
+    0xE3: ["........", "#######.", ".##.##..", ".##.##..", ".##.##..", ".##.##..", ".##.##..", "........"],
+    0xE4: ["######..", "##..##..", ".##.....", "..##....", ".##.....", "##..##..", "######..", "........"],
+    0xE5: ["........", "........", ".######.", "##.##...", "##.##...", "##.##...", ".###....", "........"],
+    0xE7: ["........", ".###.##.", "##.###..", "...##...", "...##...", "...##...", "...##...", "........"],
+    0xE8: ["######..", "..##....", ".####...", "##..##..", "##..##..", ".####...", "..##....", "######.."],
+    0xE9: ["..###...", ".##.##..", "##...##.", "#######.", "##...##.", ".##.##..", "..###...", "........"],
+    0xEA: ["..###...", ".##.##..", "##...##.", "##...##.", ".##.##..", ".##.##..", "###.###.", "........"],
+    0xEB: ["...###..", "..##....", "...##...", ".#####..", "##..##..", "##..##..", ".####...", "........"],
+    0xEC: ["........", "........", ".######.", "##.##.##", "##.##.##", ".######.", "........", "........"],
+    0xED: [".....##.", "....##..", ".######.", "##.##.##", "##.##.##", ".######.", ".##.....", "##......"],
+    0xEE: ["..###...", ".##.....", "##......", "#####...", "##......", ".##.....", "..###...", "........"],
+    0xEF: [".####...", "##..##..", "##..##..", "##..##..", "##..##..", "##..##..", "##..##..", "........"],
+    0xF0: ["........", "######..", "........", "######..", "........", "######..", "........", "........"],
+    0xF4: ["....###.", "...##.##", "...##.##", "...##...", "...##...", "...##...", "...##...", "...##..."],
+    0xF5: ["...##...", "...##...", "...##...", "...##...", "...##...", "##.##...", "##.##...", ".###...."],
+    0xF7: ["........", ".###.##.", "##.###..", "........", ".###.##.", "##.###..", "........", "........"],
+    0xFB: ["....####", "....##..", "....##..", "....##..", "###.##..", ".##.##..", "..####..", "...###.."],
+    0xFC: [".####...", ".##.##..", ".##.##..", ".##.##..", ".##.##..", "........", "........", "........"],
 }
 
 
 def load_psf(path):
-    """Returns (height, {codepoint: row bytes}) of an 8-pixel-wide PSF1 or PSF2 console font."""
+    """Returns (height, [(own character, other characters, rows)]) of an 8-pixel-wide PSF1 or PSF2 font.
+
+    A glyph's own character is the first Unicode value the font lists for it; the others are the
+    characters the font draws with the same glyph."""
     with gzip.open(path) as f:
         data = f.read()
     if data[:2] == b"\x36\x04":
         mode, height = data[2], data[3]
         count, offset, size = (512 if mode & 1 else 256), 4, height
         glyphs = [data[offset + i * size : offset + (i + 1) * size] for i in range(count)]
-        table, pos = {}, offset + count * size
+        entries, pos = [], offset + count * size
         for i in range(count if mode & 2 else 0):
-            in_sequence = False
+            in_sequence, singles = False, []
             while True:
                 (u,) = struct.unpack_from("<H", data, pos)
                 pos += 2
@@ -71,45 +121,86 @@ def load_psf(path):
                 if u == 0xFFFE:
                     in_sequence = True
                 elif not in_sequence:
-                    table.setdefault(u, glyphs[i])
-        return height, table
-    magic, _, header, flags, count, size, height, width = struct.unpack_from("<8I", data, 0)
-    if magic != 0x864AB572 or width != 8:
-        sys.exit(f"{path}: not an 8-pixel-wide PSF font")
-    glyphs = [data[header + i * size : header + (i + 1) * size] for i in range(count)]
-    table, pos = {}, header + count * size
-    for i in range(count if flags & 1 else 0):
-        end = data.index(b"\xff", pos)
-        singles = data[pos:end].split(b"\xfe")[0].decode("utf-8")
-        pos = end + 1
-        for ch in singles:
-            table.setdefault(ord(ch), glyphs[i])
-    return height, table
+                    singles.append(u)
+            entries.append(singles)
+    else:
+        magic, _, header, flags, count, size, height, width = struct.unpack_from("<8I", data, 0)
+        if magic != 0x864AB572 or width != 8:
+            sys.exit(f"{path}: not an 8-pixel-wide PSF font")
+        glyphs = [data[header + i * size : header + (i + 1) * size] for i in range(count)]
+        entries, pos = [], header + count * size
+        for i in range(count if flags & 1 else 0):
+            end = data.index(b"\xff", pos)
+            entries.append([ord(ch) for ch in data[pos:end].split(b"\xfe")[0].decode("utf-8")])
+            pos = end + 1
+    if not entries:
+        sys.exit(f"{path}: no Unicode table")
+    return height, [(e[0], e[1:], bytes(glyphs[i])) for i, e in enumerate(entries) if e]
 
 
-def merged(folder, names, height):
-    """Every character of the fonts, the first font that has it winning."""
-    glyphs = {}
-    for name in names:
+class Font:
+    """One console font: where each character's glyph is, and whose glyph it is."""
+
+    def __init__(self, folder, name, height):
+        self.name = name
         path = os.path.join(folder, name + ".psf.gz")
-        got, table = load_psf(path)
+        got, entries = load_psf(path)
         if got != height:
             sys.exit(f"{path}: {got} rows, not {height}")
-        for cp, rows in table.items():
-            glyphs.setdefault(cp, bytes(rows))
-    return glyphs
+        self.entry = {}
+        for own, others, rows in entries:
+            for cp in [own] + others:
+                self.entry.setdefault(cp, (own, rows))
+
+    def lookup(self, cp):
+        """(rows, None) for the character's own glyph, (None, why) for a stand-in or a gap."""
+        for candidate in (cp, ALIASES.get(cp)):
+            if candidate in self.entry:
+                own, rows = self.entry[candidate]
+                if own in (cp, ALIASES.get(cp)):
+                    return rows, None
+                return None, f"{self.name} draws it with the glyph of U+{own:04X} '{chr(own)}', a stand-in"
+        return None, f"{self.name} has no glyph for it"
 
 
-def glyph_for(code, ch, glyphs, extra, height):
-    if code == 0x00:
-        return bytes(height)
-    cp = ord(ch)
-    for candidate in (cp, ALIASES.get(cp)):
-        if candidate in glyphs:
-            return glyphs[candidate]
-    if cp in extra:
-        return bytes(extra[cp])
-    sys.exit(f"no {height}-row glyph for 0x{code:02X} U+{cp:04X}")
+def picture_rows(picture):
+    if len(picture) != 8 or any(len(r) != 8 or set(r) - set(".#") for r in picture):
+        sys.exit(f"a drawn glyph is not 8 rows of 8 '.' or '#': {picture}")
+    return bytes(int(r.replace(".", "0").replace("#", "1"), 2) for r in picture)
+
+
+def table(fonts, drawn, height):
+    """The 256 glyphs from the first font that has each character as a glyph of its own."""
+    glyphs, origin = [], []
+    for code, ch in enumerate(CP437):
+        if code in BLANK:
+            glyphs.append(bytes(height))
+            origin.append("blank")
+            continue
+        if code in drawn:
+            glyphs.append(picture_rows(drawn[code]))
+            origin.append("drawn")
+            continue
+        refused = []
+        for font in fonts:
+            rows, why = font.lookup(ord(ch))
+            if rows is not None:
+                glyphs.append(rows)
+                origin.append(font.name)
+                break
+            refused.append(why)
+        else:
+            sys.exit(f"no {height}-row glyph for 0x{code:02X} U+{ord(ch):04X} '{ch}': " + "; ".join(refused))
+    seen = {}
+    for code, rows in enumerate(glyphs):
+        if any(rows):
+            if rows in seen:
+                sys.exit(f"8x{height}: 0x{seen[rows]:02X} '{CP437[seen[rows]]}' and 0x{code:02X} '{CP437[code]}' "
+                         "have the same bitmap; one of them is a stand-in")
+            seen[rows] = code
+        elif code != 0x20 and code not in BLANK:
+            sys.exit(f"8x{height}: 0x{code:02X} '{CP437[code]}' is blank")
+    return glyphs, origin
 
 
 def comment(code, ch):
@@ -127,17 +218,15 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--fonts", default="/usr/share/consolefonts", help="folder of the .psf.gz console fonts")
     args = parser.parse_args()
-    vga16 = merged(args.fonts, FONTS_16, 16)
-    vga8 = merged(args.fonts, FONTS_8, 8)
-    rows16, rows8 = [], []
-    for code, ch in enumerate(CP437):
-        g16 = glyph_for(code, ch, vga16, {}, 16)
-        g8 = glyph_for(code, ch, vga8, MISSING_8X8, 8)
-        rows16.append("    {" + ", ".join(f"0x{b:02X}" for b in g16) + "}, // " + comment(code, ch))
-        rows8.append("    {" + ", ".join(f"0x{b:02X}" for b in g8) + "}, // " + comment(code, ch))
+    g16, from16 = table([Font(args.fonts, n, 16) for n in FONTS_16], {}, 16)
+    g8, from8 = table([Font(args.fonts, n, 8) for n in FONTS_8], HAND_8X8, 8)
+    rows16 = ["    {" + ", ".join(f"0x{b:02X}" for b in g) + "}, // " + comment(c, CP437[c]) for c, g in enumerate(g16)]
+    rows8 = ["    {" + ", ".join(f"0x{b:02X}" for b in g) + "}, // " + comment(c, CP437[c]) for c, g in enumerate(g8)]
     out = "\n".join([
         "// Glyph tables for the text cells; generated by tools/make_font.py, do not edit by hand.",
-        "// From the VGA console fonts of Debian's console-setup; see device/FONT-LICENSE.txt.",
+        "// SPDX-License-Identifier: GPL-2.0-or-later",
+        "// From the VGA console fonts of Debian's console-setup and glyphs drawn in tools/make_font.py;",
+        "// see device/FONT-LICENSE.txt.",
         '#include "device/font.h"',
         "",
         "const std::uint8_t kGlyphs8x16[256][16] = {",
@@ -152,6 +241,13 @@ def main():
     with open(OUT, "w", encoding="utf-8") as f:
         f.write(out)
     print(f"wrote {os.path.normpath(OUT)}")
+    for tag, origin in (("8x16", from16), ("8x8", from8)):
+        runs, start = [], 0
+        for code in range(1, 257):
+            if code == 256 or origin[code] != origin[start]:
+                runs.append(f"{start:02X}" + (f"-{code - 1:02X}" if code - 1 > start else "") + f" {origin[start]}")
+                start = code
+        print(f"{tag}: " + ", ".join(runs))
 
 
 if __name__ == "__main__":

@@ -13,8 +13,7 @@
 namespace {
 
 struct Headless {
-  KeyScript script;
-  std::size_t next = 0;
+  ScriptPlayer player;
   double now = 0;
   std::string framesFolder;
   int frames = 0;
@@ -22,27 +21,19 @@ struct Headless {
   int bells = 0;
   // The end of the last timed wait that moved the clock: a call with the same end carries that wait on.
   double deadline = -std::numeric_limits<double>::infinity();
-  double origin = 0;  // presses without a step count from here: the start, then the last stepped press
 };
 
 Headless headless;
 
 // A press with a step comes as soon as the program has reached it, without the clock moving.
-bool Due(const ScriptEvent& event) {
-  if (event.step >= 0) return CurrentInputPosition().step >= static_cast<std::uint64_t>(event.step);
-  return headless.origin + event.time <= headless.now;
+bool Due() {
+  return ScriptDueAt(headless.player, CurrentInputPosition(), headless.now, ScriptPace::AtOnce) <= headless.now;
 }
 
 // Posts every press that is due; `force` the next one even if it is not.
-void Deliver(bool force = false) {
-  const std::vector<ScriptEvent>& events = headless.script.events;
-  while (headless.next < events.size() && (force || Due(events[headless.next]))) {
-    force = false;
-    const ScriptEvent& event = events[headless.next++];
-    if (event.step >= 0) headless.origin = headless.now;
-    if (event.close) throw RunEnded{};
-    PostKeyPress(event.press);
-  }
+void Deliver(bool force) {
+  if (force && !ScriptDone(headless.player)) PostNextPress(headless.player, PostKeyPress);
+  PostDuePresses(headless.player, CurrentInputPosition(), headless.now, ScriptPace::AtOnce, PostKeyPress);
 }
 
 }  // namespace
@@ -50,7 +41,7 @@ void Deliver(bool force = false) {
 void HeadlessLoad(KeyScript script) {
   std::string folder = std::move(headless.framesFolder);
   headless = Headless{};
-  headless.script = std::move(script);
+  headless.player.script = std::move(script);
   headless.framesFolder = std::move(folder);
 }
 
@@ -66,22 +57,24 @@ double PlatformNow() { return headless.now; }
 void PlatformPumpEvents(double waitUntil) {
   bool force = false;
   if (waitUntil > headless.now) {
-    const KeyScript& script = headless.script;
+    const ScriptPlayer& player = headless.player;
     bool underWay = waitUntil == headless.deadline && waitUntil != std::numeric_limits<double>::infinity();
     headless.deadline = waitUntil;
-    if (headless.next < script.events.size()) {
-      const ScriptEvent& event = script.events[headless.next];
+    if (!ScriptDone(player)) {
+      const ScriptEvent& event = player.script.events[player.next];
       if (event.step < 0) {
-        headless.now = std::max(headless.now, std::min(waitUntil, headless.origin + event.time));
-      } else if (!Due(event)) {
+        headless.now = std::max(headless.now, std::min(waitUntil, player.origin + event.time));
+      } else if (!Due()) {
         // A timed wait runs out before a later step's press; a wait for a press alone takes it now,
         // since nothing else could end it.
-        if (std::isinf(waitUntil)) force = true;
-        else headless.now = waitUntil;
+        if (std::isinf(waitUntil))
+          force = true;
+        else
+          headless.now = waitUntil;
       }
-    } else if (headless.now < headless.origin + script.end) {
+    } else if (headless.now < player.origin + player.script.end) {
       // A trailing wait: the clock runs on to the script's last moment.
-      headless.now = std::min(waitUntil, headless.origin + script.end);
+      headless.now = std::min(waitUntil, player.origin + player.script.end);
     } else if (underWay) {
       // The wait that was under way when the script ran out still runs to its end.
       headless.now = waitUntil;

@@ -155,8 +155,10 @@ void BlendVector(const std::uint32_t* a, const std::uint32_t* b, int weight, int
     __m128i high = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(from, zero), keep),
                                  _mm_mullo_epi16(_mm_unpackhi_epi8(to, zero), take));
     __m128i both = _mm_or_si128(_mm_packus_epi16(_mm_srli_epi16(low, 8), _mm_srli_epi16(high, 8)), alpha);
-    if (stream) _mm_stream_si128(reinterpret_cast<__m128i*>(out + x), both);
-    else _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), both);
+    if (stream)
+      _mm_stream_si128(reinterpret_cast<__m128i*>(out + x), both);
+    else
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), both);
   }
   BlendPortable(a + x, b + x, weight, width - x, out + x);
 }
@@ -183,8 +185,10 @@ __attribute__((target("avx2"))) void BlendWide(const std::uint32_t* a, const std
     __m256i high = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(from, zero), keep),
                                     _mm256_mullo_epi16(_mm256_unpackhi_epi8(to, zero), take));
     __m256i both = _mm256_or_si256(_mm256_packus_epi16(_mm256_srli_epi16(low, 8), _mm256_srli_epi16(high, 8)), alpha);
-    if (stream) _mm256_stream_si256(reinterpret_cast<__m256i*>(out + x), both);
-    else _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), both);
+    if (stream)
+      _mm256_stream_si256(reinterpret_cast<__m256i*>(out + x), both);
+    else
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), both);
   }
   BlendPortable(a + x, b + x, weight, width - x, out + x);
 }

@@ -10,7 +10,6 @@
 
 #include "device/failure.h"
 #include "device/host/key_script.h"
-#include "device/input.h"
 #include "device/platform.h"
 
 namespace {
@@ -27,9 +26,7 @@ struct Recorder {
 struct Player {
   bool on = false;
   bool started = false;
-  KeyScript script;
-  std::size_t next = 0;
-  double origin = 0;  // where presses without a step count from: the start, then the last stepped press
+  ScriptPlayer script;
 };
 
 Recorder recorder;
@@ -43,23 +40,6 @@ void WriteLine(const std::string& line) {
     std::fclose(recorder.file);
     recorder.file = nullptr;
   }
-}
-
-// When the next press is due on the platform's clock: kNow at once, kForever not at this step.
-double DueAt(const ScriptEvent& event, const InputPosition& position, double until) {
-  if (event.step < 0) return player.origin + event.time;
-  if (static_cast<std::uint64_t>(event.step) > position.step) return kForever;
-  if (static_cast<std::uint64_t>(event.step) < position.step || !position.waiting) return kNow;
-  // A press that ended a timed wait comes before the wait runs out, even on a slower clock.
-  double at = position.since + event.time;
-  return at < until ? at : until;
-}
-
-void PostNext() {
-  const ScriptEvent& event = player.script.events[player.next++];
-  if (event.step >= 0) player.origin = PlatformNow();
-  if (event.close) throw RunEnded{};
-  PostPress(event.press);
 }
 
 }  // namespace
@@ -76,7 +56,10 @@ bool StartRecording(const std::string& path, std::string& error) {
   WriteLine(
       "# VANTORISK II session: one press a line, at:STEP+SECONDS KEY, the press coming at the program's\n"
       "# input step STEP, SECONDS after that step began. Replay: vantorisk-replay --keys-file FILE\n");
-  if (!recorder.file) return error = "cannot write the recording '" + path + "'", false;
+  if (!recorder.file) {
+    error = "cannot write the recording '" + path + "'";
+    return false;
+  }
   return true;
 }
 
@@ -85,15 +68,13 @@ void StopRecording() {
   recorder = Recorder{};
 }
 
-void RecordPress(const KeyPress& press) {
+void RecordPress(const KeyPress& press, const InputPosition& position) {
   if (!recorder.file || recorder.closed) return;
-  InputPosition position = CurrentInputPosition();
   WriteLine(StepToken(position.step, PlatformNow() - position.since) + " " + KeyToken(press) + "\n");
 }
 
-void RecordClose() {
+void RecordClose(const InputPosition& position) {
   if (!recorder.file || recorder.closed) return;
-  InputPosition position = CurrentInputPosition();
   WriteLine(StepToken(position.step, PlatformNow() - position.since) + " Close\n");
   recorder.closed = true;
 }
@@ -101,31 +82,28 @@ void RecordClose() {
 void StartPlayback(KeyScript script) {
   player = Player{};
   player.on = true;
-  player.script = std::move(script);
+  player.script.script = std::move(script);
 }
 
 void StopPlayback() { player = Player{}; }
 bool Playing() { return player.on; }
 
-void PlaybackPump(double until) {
-  const InputPosition position = CurrentInputPosition();
-  if (!player.started) player.started = true, player.origin = PlatformNow();
-  const std::vector<ScriptEvent>& events = player.script.events;
+void PlaybackPump(double until, const InputPosition& position, void (*post)(const KeyPress&)) {
+  ScriptPlayer& script = player.script;
+  if (!player.started) {
+    player.started = true;
+    script.origin = PlatformNow();
+  }
   for (;;) {
     PlatformPumpEvents(kNow);  // the window's own events: closing it ends the run
-    bool posted = false;
-    while (player.next < events.size() && DueAt(events[player.next], position, until) <= PlatformNow()) {
-      PostNext();
-      posted = true;
-    }
-    if (posted || until <= PlatformNow()) return;
+    if (PostDuePresses(script, position, until, ScriptPace::Recorded, post) || until <= PlatformNow()) return;
     double target = until;
-    if (player.next < events.size()) {
-      double at = DueAt(events[player.next], position, until);
-      if (at == kForever && until == kForever) {
+    if (!ScriptDone(script)) {
+      double at = ScriptDueAt(script, position, until, ScriptPace::Recorded);
+      if (at == kNotAtThisStep && until == kForever) {
         // The program waits for a press the recording gives only later: it cannot be the same
         // session any more, so the next press comes now rather than never.
-        PostNext();
+        PostNextPress(script, post);
         return;
       }
       if (at < target) target = at;

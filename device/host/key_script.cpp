@@ -214,10 +214,14 @@ bool ParseKeyToken(std::string_view token, KeyPress& press) {
   unsigned held = 0;
   std::string_view rest = token;
   for (;;) {
-    if (StartsWith(rest, "Shift+")) held |= kPcShift, rest.remove_prefix(6);
-    else if (StartsWith(rest, "Ctrl+")) held |= kPcCtrl, rest.remove_prefix(5);
-    else if (StartsWith(rest, "Alt+")) held |= kPcAlt, rest.remove_prefix(4);
-    else break;
+    if (StartsWith(rest, "Shift+"))
+      held |= kPcShift, rest.remove_prefix(6);
+    else if (StartsWith(rest, "Ctrl+"))
+      held |= kPcCtrl, rest.remove_prefix(5);
+    else if (StartsWith(rest, "Alt+"))
+      held |= kPcAlt, rest.remove_prefix(4);
+    else
+      break;
   }
   PcKey key;
   if (held && !rest.empty() && FindPcKey(std::string(rest).c_str(), key)) {
@@ -265,8 +269,10 @@ bool ParseKeyScript(const std::vector<std::string>& arguments, KeyScript& script
           bool wait = StartsWith(token, "wait:");
           if (atPending) return error = "'" + Shown(token) + "' comes between an at: token and its key", false;
           if (!ParseTime(token, wait ? 5 : 4, seconds, error)) return false;
-          if (wait) now += seconds;
-          else gap = seconds;
+          if (wait)
+            now += seconds;
+          else
+            gap = seconds;
           continue;
         }
         if (StartsWith(token, "at:")) {

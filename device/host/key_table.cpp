@@ -135,10 +135,14 @@ PcKeyResult LookUpPcKey(PcKey key, unsigned modifiers) {
   if (!row) return {};
   bool shift = modifiers & kPcShift, ctrl = modifiers & kPcCtrl, alt = modifiers & kPcAlt;
   int column;
-  if (alt) column = 3;
-  else if (ctrl) column = 2;
-  else if (row->keypad) column = ((modifiers & kPcNumLock) != 0) != shift ? 1 : 0;
-  else column = shift ? 1 : 0;
+  if (alt)
+    column = 3;
+  else if (ctrl)
+    column = 2;
+  else if (row->keypad)
+    column = ((modifiers & kPcNumLock) != 0) != shift ? 1 : 0;
+  else
+    column = shift ? 1 : 0;
   // AltGr: the layout's own character wherever the key types one.
   if (alt && ctrl && !row->keypad && row->cells[0] == T) return {PcKeyResult::Text, {}};
   std::uint16_t cell = row->cells[column];

@@ -112,8 +112,10 @@ bool MapStickMotion(Uint8 axis, Sint16 value, StickState& stick, KeyPress& press
   int pushed = value >= kPushed ? 1 : value <= -kPushed ? -1 : 0;
   if (pushed == 0 || pushed == at) return false;  // between the zones, or still held the same way
   at = pushed;
-  if (axis == SDL_CONTROLLER_AXIS_LEFTX) press = PressOf(pushed > 0 ? PcKey::Right : PcKey::Left);
-  else press = PressOf(pushed > 0 ? PcKey::Down : PcKey::Up);  // SDL's y axis points down
+  if (axis == SDL_CONTROLLER_AXIS_LEFTX)
+    press = PressOf(pushed > 0 ? PcKey::Right : PcKey::Left);
+  else
+    press = PressOf(pushed > 0 ? PcKey::Down : PcKey::Up);  // SDL's y axis points down
   return true;
 }
 
@@ -125,8 +127,10 @@ bool HandleGamepadEvent(const SDL_Event& event, Gamepads& pads, KeyPress& press)
   switch (event.type) {
     case SDL_CONTROLLERDEVICEADDED:
       if (SDL_GameController* pad = SDL_GameControllerOpen(event.cdevice.which)) {
-        if (std::find(pads.open.begin(), pads.open.end(), pad) == pads.open.end()) pads.open.push_back(pad);
-        else SDL_GameControllerClose(pad);  // already open: SDL counted this opening once more
+        if (std::find(pads.open.begin(), pads.open.end(), pad) == pads.open.end())
+          pads.open.push_back(pad);
+        else
+          SDL_GameControllerClose(pad);  // already open: SDL counted this opening once more
       }
       return false;
     case SDL_CONTROLLERDEVICEREMOVED:

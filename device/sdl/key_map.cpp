@@ -153,8 +153,10 @@ std::vector<TextKey> MapText(const char* utf8) {
     ++s;
     for (int i = 0; i < extra && (*s & 0xC0) == 0x80; ++i, ++s) c = c << 6 | (*s & 0x3F);
     int byte = c >= 32 ? Cp437FromUnicode(c) : -1;
-    if (byte < 0) keys.push_back({KeyPress{}, true});
-    else keys.push_back({KeyPress{1, {static_cast<std::uint8_t>(byte), 0}, false}, false});
+    if (byte < 0)
+      keys.push_back({KeyPress{}, true});
+    else
+      keys.push_back({KeyPress{1, {static_cast<std::uint8_t>(byte), 0}, false}, false});
   }
   return keys;
 }

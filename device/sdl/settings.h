@@ -13,5 +13,5 @@ struct WindowSettings {
   bool muted = false;
 };
 
-// The settings as the setters of device/sdl/window.h left them.
+// The settings as the setters of device/sdl/window.h (settings.cpp) left them.
 const WindowSettings& Settings();

@@ -18,6 +18,7 @@
 #include "device/sdl/clock.h"
 #include "device/sdl/screenshot.h"
 #include "device/sdl/settings.h"
+#include "device/sdl/window_icon.h"
 #include "device/sdl/window_size.h"
 #include "device/sdl/x11_band.h"
 
@@ -145,8 +146,10 @@ bool ShowThroughBand(int fromRow, int toRow, const Wait& wait) {
     SDL_Rect borders[4];
     BordersAround(rect, width, height, borders);
     FillBlack(video.band, borders, 4);
-    if (video.frame.empty()) FillBlack(video.band, &rect, 1);
-    else span = {0, rect.h};
+    if (video.frame.empty())
+      FillBlack(video.band, &rect, 1);
+    else
+      span = {0, rect.h};
   }
   bool waited = false;
   for (int y = span.first; y < span.end; y += BandRows(video.band)) {
@@ -233,8 +236,10 @@ void InstallXErrorHandler() {
 
 // Why there is no display to show the window on, as SDL's error.
 void SetNoDisplayError() {
-  if (const char* display = SDL_getenv("DISPLAY")) SDL_SetError("the X display '%s' cannot be reached", display);
-  else SDL_SetError("no desktop to show it on (DISPLAY and WAYLAND_DISPLAY are unset)");
+  if (const char* display = SDL_getenv("DISPLAY"))
+    SDL_SetError("the X display '%s' cannot be reached", display);
+  else
+    SDL_SetError("no desktop to show it on (DISPLAY and WAYLAND_DISPLAY are unset)");
 }
 
 // Without a Wayland display SDL still asks the Wayland library, which complains on stderr about
@@ -288,6 +293,7 @@ const char* OpenWindow() {
   video.window =
       SDL_CreateWindow("VANTORISK II", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale, 480 * scale, flags);
   if (!video.window) return "window";
+  SetWalkerWindowIcon(video.window);
   video.usable = usable;
   video.fitPending = settings.startScale == 0 && !settings.startFullscreen;
   FitToDesktop();

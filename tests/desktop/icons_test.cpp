@@ -1,8 +1,10 @@
 // The menu icons drawn at build time: the walker picture at every size, sharp above its own size,
-// and below it with every line of the figure kept and nothing added.
+// and below it the figure filling the icon with every line kept, nothing added and its head open.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "device/screen.h"
 #include "game/game.h"
@@ -42,28 +44,67 @@ TEST_P(IconTest, ShowsTheWalkerPicture) {
       }
     return;
   }
-  // Smaller than the picture: each black picture pixel leaves black where it lands, and each
-  // black icon pixel has a black picture pixel under it.
-  // Icon pixel u covers the picture pixels [u * 31 / size, (u + 1) * 31 / size).
-  auto cell = [size](int x) {
+  // Smaller than the picture: the icon shows the square around the figure, with a pixel to spare,
+  // or as many picture pixels as it has where that is more.
+  int left = kSide, top = kSide, right = -1, bottom = -1;
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x)
+      if (PixelAt(x, y) == 0)
+        left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+  const int side = std::max(size, std::max(right - left, bottom - top) + 2);
+  const int x0 = (left + right + 1 - side) / 2, y0 = (top + bottom + 1 - side) / 2;
+  ASSERT_TRUE(x0 <= left && y0 <= top && right < x0 + side && bottom < y0 + side) << "the figure is cut off";
+  auto black = [&](int x, int y) {
+    x += x0, y += y0;
+    return x >= 0 && y >= 0 && x < kSide && y < kSide && PixelAt(x, y) == 0;
+  };
+  // Each black pixel of the figure leaves black where it lands, and each black icon pixel has a
+  // black picture pixel under it. Icon pixel u covers the square's pixels [u * side / size, (u + 1) * side / size).
+  auto cell = [&](int x) {
     int u = 0;
-    while ((u + 1) * kSide / size <= x) ++u;
+    while ((u + 1) * side / size <= x) ++u;
     return u;
   };
-  for (int y = 0; y < kSide; ++y)
-    for (int x = 0; x < kSide; ++x) {
-      if (PixelAt(x, y) == 0) {
-        ASSERT_TRUE(Black(icon, cell(x), cell(y))) << "picture pixel " << x << "," << y << " is lost";
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x)
+      if (black(x, y)) {
+        ASSERT_TRUE(Black(icon, cell(x), cell(y))) << "picture pixel " << x0 + x << "," << y0 + y << " is lost";
       }
-    }
   for (int v = 0; v < size; ++v)
     for (int u = 0; u < size; ++u) {
       if (!Black(icon, u, v)) continue;
       bool under = false;
-      for (int y = v * kSide / size; y < (v + 1) * kSide / size; ++y)
-        for (int x = u * kSide / size; x < (u + 1) * kSide / size; ++x) under = under || PixelAt(x, y) == 0;
+      for (int y = v * side / size; y < (v + 1) * side / size; ++y)
+        for (int x = u * side / size; x < (u + 1) * side / size; ++x) under = under || black(x, y);
       ASSERT_TRUE(under) << "icon pixel " << u << "," << v << " is black over white";
     }
+  // Readable at that size: the figure stands over most of the icon's height, and its head is still
+  // a ring, white inside (white that the white around the figure does not reach).
+  int rows = 0;
+  for (int v = 0; v < size; ++v)
+    for (int u = 0; u < size; ++u)
+      if (Black(icon, u, v)) {
+        ++rows;
+        break;
+      }
+  EXPECT_GE(4 * rows, 3 * size) << "the figure stands over only " << rows << " of the icon's " << size << " rows";
+  std::vector<bool> outside(size * size);
+  std::vector<int> todo;
+  for (int i = 0; i < size; ++i)
+    for (int p : {i, (size - 1) * size + i, i * size, i * size + size - 1}) todo.push_back(p);
+  while (!todo.empty()) {
+    int p = todo.back();
+    todo.pop_back();
+    if (outside[p] || Black(icon, p % size, p / size)) continue;
+    outside[p] = true;
+    if (p % size > 0) todo.push_back(p - 1);
+    if (p % size < size - 1) todo.push_back(p + 1);
+    if (p >= size) todo.push_back(p - size);
+    if (p < size * (size - 1)) todo.push_back(p + size);
+  }
+  int inside = 0;
+  for (int p = 0; p < size * size; ++p) inside += !outside[p] && !Black(icon, p % size, p / size);
+  EXPECT_GT(inside, 0) << "the head is filled in";
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, IconTest, testing::Values(16, 22, 24, 32, 48, 64, 128, 256, 512),

@@ -75,8 +75,10 @@ TEST_P(SleepTicks, LastsItsTicksOrUntilAKey) {
   const double keyAt = 300000;  // later than the longest timed wait
   Load({{keyAt, Char('k')}});
   SleepSeconds(c.n);
-  if (c.ticks == 0) EXPECT_EQ(PlatformNow(), keyAt);
-  else EXPECT_NEAR(PlatformNow(), c.ticks * kTickSeconds, 1e-9);
+  if (c.ticks == 0)
+    EXPECT_EQ(PlatformNow(), keyAt);
+  else
+    EXPECT_NEAR(PlatformNow(), c.ticks * kTickSeconds, 1e-9);
 }
 
 INSTANTIATE_TEST_SUITE_P(Input, SleepTicks,

@@ -114,6 +114,26 @@ TEST_P(RecordedSession, PlaysBackAtItsPace) {
   }
 }
 
+// Played back on a clock slower than the one it was recorded on, a press that ended a timed wait still
+// comes within that wait, at its end at the latest, and not at the step after it.
+TEST_F(Journal, APressThatEndedAWaitComesBeforeTheWaitRunsOut) {
+  KeyScript keys;
+  KeyScript clock;
+  std::string error;
+  ASSERT_TRUE(ParseKeyScript({"at:2+9 a"}, keys, error)) << error;
+  ASSERT_TRUE(ParseKeyScript({"wait:3600"}, clock, error)) << error;
+  ResetInput();
+  HeadlessLoad(std::move(clock));
+  StartPlayback(std::move(keys));
+  ASSERT_TRUE(StartRecording(recording, error)) << error;
+  SleepSeconds(2);
+  StopRecording();
+  EXPECT_NEAR(PlatformNow(), 36 * kTickSeconds, 1e-9);
+  EXPECT_NE(ReadAll(recording).find("at:2+1.977 a\n"), std::string::npos)
+      << "the press did not end the sleep; the playback's own recording:\n"
+      << ReadAll(recording);
+}
+
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Sessions, RecordedSession, testing::Values(
     // Typed ahead on the title, a teleport with the rest of the path typed during its message, the

@@ -356,8 +356,10 @@ TEST_P(Text, WrapsAndFitsByTheRowsEnd) {
   std::string text;
   for (int i = 0; i < c.length; ++i) text += static_cast<char>('a' + i % 26);
   LocateText(c.row, c.column);
-  if (c.line) PrintLine(text);
-  else PrintText(text);
+  if (c.line)
+    PrintLine(text);
+  else
+    PrintText(text);
   EXPECT_TRUE(CellShows(c.firstRow, c.firstColumn, 'a'));
   EXPECT_TRUE(CellShows(c.lastRow, c.lastColumn, text.back()));
   EXPECT_EQ(CursorRow(), c.cursorRow);

@@ -1,4 +1,5 @@
-// Every kind of screen the program shows, pinned pixel for pixel by a readable PNG under tests/golden/.
+// Every kind of screen the program shows, and both glyph tables, pinned pixel for pixel by a readable PNG
+// under tests/golden/.
 //
 // A mismatch writes NAME-actual.png and NAME-diff.png (differing pixels in bright red over a grey copy of the
 // golden) into the build folder's golden-diffs/ and names the first differing pixels with both colours.
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "device/font.h"
 #include "device/host/png_file.h"
 #include "device/screen.h"
 #include "tests/support/png_read.h"
@@ -100,6 +102,49 @@ CellSpan AddressCells(const Replay& r) {
   return {};
 }
 
+// Compares a picture of colour numbers with tests/golden/NAME.png, or writes it there under
+// VANTORISK_UPDATE_GOLDENS=1.
+void ExpectMatchesGolden(const std::string& name, const std::vector<std::uint8_t>& actual, int width, int height,
+                         const CellSpan& ignore = {}) {
+  const fs::path golden = fs::path(VANTORISK_SOURCE_DIR) / "tests/golden" / (name + ".png");
+  std::string error;
+  if (const char* update = std::getenv("VANTORISK_UPDATE_GOLDENS"); update && std::string(update) == "1") {
+    ASSERT_TRUE(WritePng(golden.string(), actual.data(), width, height, error)) << error;
+    std::cout << "wrote " << golden.string() << "\n";
+    return;
+  }
+  ASSERT_TRUE(fs::exists(golden)) << golden << " is missing; make it with VANTORISK_UPDATE_GOLDENS=1";
+  Png expected = ReadPng(golden.string());
+  ASSERT_EQ(expected.width, width) << "picture width";
+  ASSERT_EQ(expected.height, height) << "picture height";
+  std::vector<std::uint8_t> diff(actual.size());
+  std::ostringstream first;
+  int differing = 0;
+  int left = width, top = height, right = -1, bottom = -1;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      int want = ColourNumber(expected.palette.at(expected.At(x, y)));
+      int got = actual[y * width + x];
+      bool same = want == got || Ignored(ignore, width, x, y);
+      diff[y * width + x] = same ? (want == 0 ? 0 : 8) : 12;
+      if (same) continue;
+      if (++differing <= 5)
+        first << "\n  (" << x << "," << y << "): golden " << Colour(want) << ", actual " << Colour(got);
+      left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  }
+  if (differing == 0) return;
+  const fs::path out = fs::path(VANTORISK_BUILD_DIR) / "golden-diffs";
+  fs::create_directories(out);
+  const std::string actualPath = (out / (name + "-actual.png")).string();
+  const std::string diffPath = (out / (name + "-diff.png")).string();
+  EXPECT_TRUE(WritePng(actualPath, actual.data(), width, height, error)) << error;
+  EXPECT_TRUE(WritePng(diffPath, diff.data(), width, height, error)) << error;
+  ADD_FAILURE() << name << ": " << differing << " pixels differ from " << golden.string() << ", within (" << left << ","
+                << top << ")-(" << right << "," << bottom << "); the first:" << first.str() << "\n  see " << actualPath
+                << " and " << diffPath;
+}
+
 class ScreenGolden : public testing::TestWithParam<GoldenCase> {};
 
 TEST_P(ScreenGolden, MatchesItsPng) {
@@ -115,47 +160,36 @@ TEST_P(ScreenGolden, MatchesItsPng) {
     const Replay::Frame& f = r.shown[r.shown.size() + c.frame];
     width = f.width, height = f.height, actual = &f.pixels;
   }
+  ExpectMatchesGolden(c.name, *actual, width, height, c.maskAddress ? AddressCells(r) : CellSpan{});
+}
 
-  const CellSpan ignore = c.maskAddress ? AddressCells(r) : CellSpan{};
-
-  const fs::path golden = fs::path(VANTORISK_SOURCE_DIR) / "tests/golden" / (std::string(c.name) + ".png");
-  std::string error;
-  if (const char* update = std::getenv("VANTORISK_UPDATE_GOLDENS"); update && std::string(update) == "1") {
-    ASSERT_TRUE(WritePng(golden.string(), actual->data(), width, height, error)) << error;
-    std::cout << "wrote " << golden.string() << "\n";
-    return;
-  }
-  ASSERT_TRUE(fs::exists(golden)) << golden << " is missing; make it with VANTORISK_UPDATE_GOLDENS=1";
-  Png expected = ReadPng(golden.string());
-  ASSERT_EQ(expected.width, width) << "screen width";
-  ASSERT_EQ(expected.height, height) << "screen height";
-
-  std::vector<std::uint8_t> diff(actual->size());
-  std::ostringstream first;
-  int differing = 0;
-  int left = width, top = height, right = -1, bottom = -1;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      int want = ColourNumber(expected.palette.at(expected.At(x, y)));
-      int got = (*actual)[y * width + x];
-      bool same = want == got || Ignored(ignore, width, x, y);
-      diff[y * width + x] = same ? (want == 0 ? 0 : 8) : 12;
-      if (same) continue;
-      if (++differing <= 5)
-        first << "\n  (" << x << "," << y << "): golden " << Colour(want) << ", actual " << Colour(got);
-      left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+// Each whole glyph table as a chart of 16 x 16 characters (code 0xRC in row R, column C), white on
+// black, every cell framed in dark grey and the chart drawn twice the size, to hold against the PC's.
+std::vector<std::uint8_t> GlyphChart(const std::uint8_t* glyphs, int cellHeight, int& width, int& height) {
+  constexpr int kScale = 2, kGap = 2;
+  const int pitchX = 8 + kGap, pitchY = cellHeight + kGap;
+  const int small = 16 * pitchX + kGap, smallHeight = 16 * pitchY + kGap;
+  width = small * kScale, height = smallHeight * kScale;
+  std::vector<std::uint8_t> chart(width * height, 8);
+  for (int y = 0; y < smallHeight; ++y) {
+    for (int x = 0; x < small; ++x) {
+      int cx = x - kGap, cy = y - kGap;
+      if (cx < 0 || cy < 0 || cx % pitchX >= 8 || cy % pitchY >= cellHeight) continue;
+      int code = (cy / pitchY) * 16 + cx / pitchX;
+      bool ink = glyphs[code * cellHeight + cy % pitchY] & (0x80 >> (cx % pitchX));
+      for (int dy = 0; dy < kScale; ++dy)
+        for (int dx = 0; dx < kScale; ++dx) chart[(y * kScale + dy) * width + x * kScale + dx] = ink ? 15 : 0;
     }
   }
-  if (differing == 0) return;
-  const fs::path out = fs::path(VANTORISK_BUILD_DIR) / "golden-diffs";
-  fs::create_directories(out);
-  const std::string actualPath = (out / (std::string(c.name) + "-actual.png")).string();
-  const std::string diffPath = (out / (std::string(c.name) + "-diff.png")).string();
-  EXPECT_TRUE(WritePng(actualPath, actual->data(), width, height, error)) << error;
-  EXPECT_TRUE(WritePng(diffPath, diff.data(), width, height, error)) << error;
-  ADD_FAILURE() << c.name << ": " << differing << " pixels differ from " << golden.string() << ", within (" << left
-                << "," << top << ")-(" << right << "," << bottom << "); the first:" << first.str() << "\n  see "
-                << actualPath << " and " << diffPath;
+  return chart;
+}
+
+TEST(GlyphCharts, MatchTheirPngs) {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> chart = GlyphChart(&kGlyphs8x16[0][0], 16, width, height);
+  ExpectMatchesGolden("glyphs-8x16", chart, width, height);
+  chart = GlyphChart(&kGlyphs8x8[0][0], 8, width, height);
+  ExpectMatchesGolden("glyphs-8x8", chart, width, height);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenGolden, testing::ValuesIn(kCases), [](const auto& info) {

@@ -1,15 +1,12 @@
 #!/usr/bin/env bash
-# The Debian package: built by CPack, installed with apt-get, the installed game started and
-# played under Xvfb, then removed again. Installing needs root; without it the test says so and passes.
+# The Debian package: built by CPack and checked by lintian (no error, no warning), then installed
+# with apt-get, the installed game started and played under Xvfb, and removed again. Installing needs
+# root; without it the test says so after the lintian check and passes.
 #
 # Usage: deb_test.sh BUILD-FOLDER
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/../support/window.sh"
 build=$(realpath "$1")
-if [ "$(id -u)" -ne 0 ]; then
-  echo "package test: skipped, installing a package needs root"
-  exit 0
-fi
 begin_test "package test"
 installed=no
 on_cleanup() {
@@ -19,7 +16,7 @@ on_cleanup() {
       echo "package test: removing the package failed: $(cat "$work/remove.log")" >&2
   fi
 }
-need_tools "" cpack Xvfb xdotool
+need_tools "" cpack lintian Xvfb xdotool
 
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/package" >"$work/cpack.log" 2>&1 ||
   fail "cpack failed: $(cat "$work/cpack.log")"
@@ -31,6 +28,16 @@ for library in libsdl2 libpng libc6; do
 done
 echo "package test: $(basename "$deb"), Depends: $depends"
 
+# Debian's policy for a game, as lintian reads it: every error and warning fails.
+lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 ||
+  fail "lintian: $(grep -v 'root privileges' "$work/lintian.log")"
+grep -E '^[EW]: ' "$work/lintian.log" && fail "lintian reports the errors or warnings above"
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "package test: installing skipped, it needs root"
+  exit 0
+fi
+
 # Helpers running this suite side by side share one dpkg: one install-and-remove at a time.
 exec 9>/var/lock/vantorisk-package-test.lock
 flock -w 900 9 || fail "another package test held the lock for 15 minutes"
@@ -41,17 +48,17 @@ fi
 installed=yes
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=300 "$deb" >"$work/install.log" 2>&1 ||
   fail "apt-get install failed: $(cat "$work/install.log")"
-[ -x /usr/bin/vantorisk ] || fail "the package put no /usr/bin/vantorisk"
+[ -x /usr/games/vantorisk ] || fail "the package put no /usr/games/vantorisk"
 version=$("$build/vantorisk-replay" --version | cut -d' ' -f2)
-[ "$(/usr/bin/vantorisk --version)" = "vantorisk $version" ] ||
-  fail "the installed vantorisk --version says '$(/usr/bin/vantorisk --version)', not 'vantorisk $version'"
+[ "$(/usr/games/vantorisk --version)" = "vantorisk $version" ] ||
+  fail "the installed vantorisk --version says '$(/usr/games/vantorisk --version)', not 'vantorisk $version'"
 [ -f "/usr/share/applications/io.github.vantorisk.Vantorisk.desktop" ] || fail "no menu entry installed"
 
 # The installed game in a display of its own: the title, the menu, the farewell.
 start_xvfb 1280x1024
 mkdir "$work/data"
 launch_game() {
-  cd "$work" && exec env SDL_AUDIODRIVER=dummy VANTORISK_DATA_DIR="$work/data" /usr/bin/vantorisk >/dev/null 2>"$work/stderr"
+  cd "$work" && exec env SDL_AUDIODRIVER=dummy VANTORISK_DATA_DIR="$work/data" /usr/games/vantorisk >/dev/null 2>"$work/stderr"
 }
 start_game
 quit_from_title
@@ -60,5 +67,5 @@ quit_from_title
 apt-get remove -y -qq --purge -o DPkg::Lock::Timeout=300 vantorisk >"$work/remove.log" 2>&1 ||
   fail "apt-get remove failed: $(cat "$work/remove.log")"
 installed=no
-[ -e /usr/bin/vantorisk ] && fail "/usr/bin/vantorisk is still there after the removal"
+[ -e /usr/games/vantorisk ] && fail "/usr/games/vantorisk is still there after the removal"
 echo "package test: built, installed, played and removed"

@@ -35,8 +35,10 @@ const FolderCase kFolderCases[] = {
 class FolderFixture : public testing::TestWithParam<FolderCase> {};
 
 void SetOrUnset(const char* variable, const std::optional<std::string>& value, const std::string& home) {
-  if (!value) unsetenv(variable);
-  else setenv(variable, value->empty() ? "" : (home + "/" + *value).c_str(), 1);
+  if (!value)
+    unsetenv(variable);
+  else
+    setenv(variable, value->empty() ? "" : (home + "/" + *value).c_str(), 1);
 }
 
 TEST_P(FolderFixture, PicksTheFolder) {

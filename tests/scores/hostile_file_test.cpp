@@ -216,6 +216,12 @@ const LongItemCase kLongItemCases[] = {
     // Dropped bytes are not held: NULs and line feeds inside the item do not count.
     {"DroppedBytesDoNotCount", Letters(kLongestItem - 1) + std::string(100, '\0') + "\n\nA\r\n", kLongestItem},
     {"WithoutLineEnd", Letters(kLongestItem + 1), 0},
+    // The blanks the trimming removes do not count; those inside the item do.
+    {"LongestThenTrailingBlank", Letters(kLongestItem) + " \r\n", kLongestItem},
+    {"LongestThenManyTrailingBlanks", Letters(kLongestItem) + std::string(40000, ' ') + "\r\n", kLongestItem},
+    {"LeadingTabsAndSpacesThenLongest", "\t \t" + Letters(kLongestItem) + "\r\n", kLongestItem},
+    {"InnerBlankCounts", Letters(kLongestItem - 1) + " A\r\n", 0},
+    {"InnerBlankAtTheLongest", Letters(kLongestItem - 2) + " A \r\n", kLongestItem},
 };
 
 class LongItem : public testing::TestWithParam<LongItemCase> {};

@@ -122,7 +122,8 @@ TEST(SaveScore, NameWithEveryTypableByte) {
     } else {
       char32_t u = kCp437Upper[c - 128];
       std::string utf8;
-      if (u < 0x800) utf8 = {static_cast<char>(0xC0 | (u >> 6)), static_cast<char>(0x80 | (u & 0x3F))};
+      if (u < 0x800)
+        utf8 = {static_cast<char>(0xC0 | (u >> 6)), static_cast<char>(0x80 | (u & 0x3F))};
       else
         utf8 = {static_cast<char>(0xE0 | (u >> 12)), static_cast<char>(0x80 | ((u >> 6) & 0x3F)),
                 static_cast<char>(0x80 | (u & 0x3F))};

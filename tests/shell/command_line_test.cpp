@@ -1,4 +1,4 @@
-// The game's command line: which argument lists run the game with which options, and which exit at once.
+// The command lines of the game and the runner: which argument lists run with which options, and which exit at once.
 #include "shell/command_line.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +117,76 @@ TEST(CommandLine, HelpListsEveryFlag) {
   std::string help = GameHelpText();
   for (const char* flag : {"--help", "--version", "--fullscreen", "--window", "--scale N", "--data-dir DIR", "--mute",
                            "--smooth", "--integer", "--record FILE", "--play FILE"})
+    EXPECT_NE(help.find(flag), std::string::npos) << flag << " is missing from the help:\n" << help;
+}
+
+// The runner reads its flags through the same reader: the same forms, its other arguments tokens in order
+// with the keys files, each keys file kept to be read in its place.
+struct RunnerCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  int exitStatus;     // 0 and no output: the run goes on
+  const char* out;    // stdout must contain this ("" : stdout is empty)
+  const char* err;    // stderr must contain this ("" : stderr is empty)
+  const char* order;  // the script's parts as "token" and "<file>", space-separated
+  const char* dataFolder;
+};
+
+// clang-format off
+const RunnerCase kRunnerCases[] = {
+  {"NoArguments", {}, 0, "", "", "", "."},
+  {"TokensAndKeysFilesInOrder", {"x", "--keys-file", "a.keys", "wait:1 4", "--keys-file=b.keys"}, 0, "", "",
+   "x <a.keys> wait:1 4 <b.keys>", "."},
+  {"FlagsAnywhere", {"x", "--data-dir", "/tmp/d", "--transcript", "4"}, 0, "", "", "x 4", "/tmp/d"},
+  {"AttachedValue", {"--data-dir=/tmp/e"}, 0, "", "", "", "/tmp/e"},
+  {"DashesAreKeys", {"-", "-x"}, 0, "", "", "- -x", "."},
+  {"Version", {"--version"}, 0, "vantorisk-replay " VANTORISK_VERSION "\n", "", "", "."},
+  {"Help", {"-h"}, 0, "--keys-file FILE", "", "", "."},
+  {"UnknownFlag", {"x", "--bogus"}, 2, "", "vantorisk-replay: unknown flag '--bogus'", "", "."},
+  {"BadFlagBeatsVersion", {"--version", "--bogus"}, 2, "", "unknown flag '--bogus'", "", "."},
+  {"FolderEmpty", {"--data-dir", ""}, 2, "", "--data-dir needs a folder", "", "."},
+  {"FolderMissing", {"--data-dir"}, 2, "", "--data-dir needs a value (--data-dir DIR)", "", "."},
+  {"KeysFileEmpty", {"--keys-file="}, 2, "", "--keys-file needs a file name", "", "."},
+  {"ValueOnAPlainFlag", {"--transcript=yes"}, 2, "", "--transcript takes no value", "", "."},
+  {"ScreenshotWithoutFolder", {"--screenshot", "/nonexistent/x.png"}, 2, "",
+   "cannot write the screenshot '/nonexistent/x.png': its folder does not exist", "", "."},
+};
+// clang-format on
+
+class RunnerLineTest : public testing::TestWithParam<RunnerCase> {};
+
+TEST_P(RunnerLineTest, RunsOrExitsAsAsked) {
+  const RunnerCase& c = GetParam();
+  RunnerCommandLine line = ParseRunnerCommandLine(c.arguments);
+  EXPECT_EQ(line.run, c.exitStatus == 0 && !*c.out);
+  EXPECT_EQ(line.exitStatus, c.exitStatus);
+  if (*c.out) {
+    EXPECT_NE(line.out.find(c.out), std::string::npos) << "stdout lacks \"" << c.out << "\":\n" << line.out;
+  } else {
+    EXPECT_EQ(line.out, "");
+  }
+  if (*c.err) {
+    EXPECT_EQ(line.err.rfind(std::string("vantorisk-replay: "), 0), 0u) << line.err;
+    EXPECT_NE(line.err.find(c.err), std::string::npos) << "stderr lacks \"" << c.err << "\":\n" << line.err;
+  } else {
+    EXPECT_EQ(line.err, "");
+  }
+  if (line.run) {
+    std::string order;
+    for (const RunnerOptions::Part& part : line.options.script)
+      order += (order.empty() ? "" : " ") + (part.file ? "<" + part.text + ">" : part.text);
+    EXPECT_EQ(order, c.order);
+    EXPECT_EQ(line.options.dataFolder, c.dataFolder);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shell, RunnerLineTest, testing::ValuesIn(kRunnerCases),
+                         [](const testing::TestParamInfo<RunnerCase>& info) { return std::string(info.param.name); });
+
+TEST(CommandLine, RunnerHelpListsEveryFlag) {
+  std::string help = RunnerHelpText();
+  for (const char* flag : {"--help", "--version", "--data-dir DIR", "--screenshot FILE.png", "--frames DIR",
+                           "--transcript", "--keys-file FILE", "--record FILE"})
     EXPECT_NE(help.find(flag), std::string::npos) << flag << " is missing from the help:\n" << help;
 }
 

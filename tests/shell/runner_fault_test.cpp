@@ -107,8 +107,10 @@ TEST(RunnerUnderLimits, FifoOrDeviceInTheFilesPlaceEndsAtStartUpWithoutWaiting) 
     SCOPED_TRACE(thing);
     std::string folder = MakeTempFolder();
     std::string path = folder + "/scores.dat";
-    if (std::string(thing) == "fifo") ASSERT_EQ(mkfifo(path.c_str(), 0666), 0);
-    else ASSERT_EQ(symlink(thing, path.c_str()), 0);
+    if (std::string(thing) == "fifo")
+      ASSERT_EQ(mkfifo(path.c_str(), 0666), 0);
+    else
+      ASSERT_EQ(symlink(thing, path.c_str()), 0);
     RunnerRun run = RunRunner("timeout -s KILL 20", "--data-dir '" + folder + "' --transcript x 2 x 4");
     EXPECT_EQ(run.signal, 0) << "still running after 20 s";
     EXPECT_EQ(run.status, 0) << run.output;

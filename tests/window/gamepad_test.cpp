@@ -187,7 +187,8 @@ TEST_F(VirtualPad, PluggedInPressedAndPulledOut) {
   for (const Step& step : steps) {
     if (step.button >= 0)
       ASSERT_EQ(SDL_JoystickSetVirtualButton(joystick, step.button, step.value), 0) << SDL_GetError();
-    else ASSERT_EQ(SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTX, step.value), 0) << SDL_GetError();
+    else
+      ASSERT_EQ(SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTX, step.value), 0) << SDL_GetError();
     std::vector<KeyPress> presses = Drain();
     ASSERT_EQ(presses.size(), step.presses.size()) << step.what;
     for (std::size_t i = 0; i < presses.size(); ++i) EXPECT_EQ(presses[i], step.presses[i]) << step.what;

@@ -51,8 +51,10 @@ TEST_P(BrokenFactors, BlendOnlyThePixelsBetween) {
   } pixels[12] = {{0, 0, 0}, {0, 0, 0},   {0, 1, 149}, {1, 1, 0},   {1, 2, 64}, {2, 2, 0},
                   {2, 2, 0}, {2, 3, 192}, {3, 3, 0},   {3, 4, 107}, {4, 4, 0},  {4, 4, 0}};
   std::vector<std::uint32_t> out(12);
-  if (alongRow) ScaleFrame(frame, 5, 1, 12, 1, out.data(), 12);
-  else ScaleFrame(frame, 1, 5, 1, 12, out.data(), 1);
+  if (alongRow)
+    ScaleFrame(frame, 5, 1, 12, 1, out.data(), 12);
+  else
+    ScaleFrame(frame, 1, 5, 1, 12, out.data(), 1);
   for (int i = 0; i < 12; ++i) {
     SCOPED_TRACE(i);
     std::uint32_t a = Expected(frame[pixels[i].first]), b = Expected(frame[pixels[i].second]), want = 0xFF000000u;
