@@ -60,6 +60,32 @@ BENCHMARK(BM_ScaleFrame)->ArgNames({"w", "h", "outW", "outH"})
     ->Args({640, 480, 900, 675})->Args({640, 480, 1024, 768});
 // clang-format on
 
+// As BM_ScaleFrame, each frame written to the next place in a buffer four times the last-level
+// cache, as BM_StreamOutput writes: no output line is in a cache when the frame is scaled.
+void BM_ScaleFrameCold(benchmark::State& state) {
+  int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+  int outWidth = static_cast<int>(state.range(2)), outHeight = static_cast<int>(state.range(3));
+  std::vector<std::uint8_t> frame = MenuFrame(width, height);
+  std::size_t pixels = static_cast<std::size_t>(outWidth) * outHeight;
+  std::size_t room = std::max<std::size_t>(128u << 20, 2 * pixels * sizeof(std::uint32_t)) / sizeof(std::uint32_t);
+  std::vector<std::uint32_t> buffer(room + 16, 1);
+  std::size_t at = 0;
+  for (auto _ : state) {
+    if (at + pixels > room) at = 0;
+    std::uint32_t* out = buffer.data() + at;
+    out += (0 - reinterpret_cast<std::uintptr_t>(out)) % 64 / 4;
+    ScaleFrame(frame.data(), width, height, outWidth, outHeight, out, outWidth);
+    benchmark::DoNotOptimize(out);
+    benchmark::ClobberMemory();
+    at += pixels;
+  }
+}
+// clang-format off
+BENCHMARK(BM_ScaleFrameCold)->ArgNames({"w", "h", "outW", "outH"})
+    ->Args({640, 480, 1440, 1080})->Args({320, 200, 2880, 2160})->Args({640, 480, 2880, 2160})
+    ->Args({640, 480, 2560, 1920});
+// clang-format on
+
 // The same frames as the X11 window takes them: scaled a 2 MB band of rows at a time into one
 // buffer that stays in the cache, each band sent before the next is drawn.
 void BM_ScaleFrameInBands(benchmark::State& state) {

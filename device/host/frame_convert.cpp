@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -225,9 +226,21 @@ void BlendBest(const std::uint32_t* a, const std::uint32_t* b, int weight, int w
   BlendPortable(a, b, weight, width, out);
 }
 
-// Output larger than the processor's caches goes straight to memory, as a large memset's does:
-// a store into a line not in the cache first reads it, which would double the time.
-constexpr std::size_t kStreamBytes = 16 << 20;
+// The last-level cache's size as the system tells it, or 16 MiB where it does not.
+std::size_t LastLevelCacheBytes() {
+  std::size_t bytes = 16u << 20;
+  if (std::FILE* file = std::fopen("/sys/devices/system/cpu/cpu0/cache/index3/size", "r")) {
+    unsigned long kib = 0;
+    if (std::fscanf(file, "%luK", &kib) == 1 && kib >= 1024) bytes = kib << 10;
+    std::fclose(file);
+  }
+  return bytes;
+}
+
+// Output larger than the last-level cache goes straight to memory, as a large memset's does: a
+// store into a line not in the cache first reads it, which would double the time. Smaller output
+// is written through the cache, where whoever reads the picture next finds it.
+const std::size_t kStreamBytes = LastLevelCacheBytes();
 
 bool StreamsOutput(int rows, int width) {
 #if defined(__SSE2__)

@@ -209,7 +209,10 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PartialScale, testing::Values(
     Scaling{320, 200, 1440, 1080},  // the title filling a full-HD screen
     Scaling{640, 480, 1440, 1080},  // the menu filling a full-HD screen: columns blended too
     Scaling{640, 480, 1280, 960},   // the menu doubled
-    Scaling{640, 480, 500, 375}));  // a window smaller than the picture
+    Scaling{640, 480, 500, 375},    // a window smaller than the picture
+    // Whole pictures past a 32 MiB last-level cache stream to memory, bands never: the same bytes.
+    Scaling{640, 480, 3840, 2880},  // six times
+    Scaling{320, 200, 3603, 2702}));  // rows of every alignment, blended both ways
 // clang-format on
 
 struct PlaceCase {
