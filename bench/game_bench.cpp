@@ -62,4 +62,29 @@ void BM_ScriptedGame10000Turns(benchmark::State& state) {
 }
 BENCHMARK(BM_ScriptedGame10000Turns)->Unit(benchmark::kMillisecond);
 
+// An hour of virtual time on the title, the one screen that draws through a wait (the walker, every
+// tick), against an hour at the menu, which waits without drawing: what a long wait costs the runner.
+void RunHour(benchmark::State& state, const std::vector<std::string>& tokens) {
+  KeyScript script;
+  std::string error;
+  if (!ParseKeyScript(tokens, script, error)) state.SkipWithError(error.c_str());
+  char folder[] = "/tmp/vantorisk-bench-XXXXXX";
+  if (!mkdtemp(folder)) state.SkipWithError("mkdtemp failed");
+  SetDataFolder(folder);
+  for (auto _ : state) {
+    state.PauseTiming();
+    ResetScreen();
+    ResetInput();
+    HeadlessSetFramesFolder("");
+    HeadlessLoad(script);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(RunProgram());
+  }
+  std::filesystem::remove_all(folder);
+}
+void BM_HourAtTheTitle(benchmark::State& state) { RunHour(state, {"wait:3600", "x", "4"}); }
+void BM_HourAtTheMenu(benchmark::State& state) { RunHour(state, {"x", "wait:3600", "4"}); }
+BENCHMARK(BM_HourAtTheTitle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HourAtTheMenu)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -35,8 +35,12 @@ void BM_TurnRedraw(benchmark::State& state) {
     DrawLine(70, 345, 80, 345, 15);
     DrawLine(70, 355, 80, 355, 15);
     PutImageXor(420, 60, walker);
-    LocateText(14, 65), PrintText("SCORE"), PrintNumberLine(100);
-    LocateText(19, 65), PrintText("LIVES"), PrintNumberLine(10);
+    LocateText(14, 65);
+    PrintText("SCORE");
+    PrintNumberLine(100);
+    LocateText(19, 65);
+    PrintText("LIVES");
+    PrintNumberLine(10);
     benchmark::DoNotOptimize(ScreenPixels());
   }
 }

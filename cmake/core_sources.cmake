@@ -8,3 +8,12 @@ file(GLOB vantorisk_core_sources CONFIGURE_DEPENDS ${_core_source_globs})
 file(GLOB vantorisk_core_headers CONFIGURE_DEPENDS ${_core_header_globs})
 list(REMOVE_ITEM vantorisk_core_sources ${CMAKE_SOURCE_DIR}/shell/main.cpp ${CMAKE_SOURCE_DIR}/shell/replay_main.cpp
      ${CMAKE_SOURCE_DIR}/shell/web_main.cpp)
+# The host's files and signals: Windows' own there, POSIX everywhere else (the page's too).
+if(WIN32)
+  file(GLOB _host_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/device/windows/*.cpp
+       ${CMAKE_SOURCE_DIR}/shell/windows/*.cpp)
+  list(REMOVE_ITEM vantorisk_core_sources ${CMAKE_SOURCE_DIR}/shell/signals.cpp)
+else()
+  file(GLOB _host_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/device/posix/*.cpp)
+endif()
+list(APPEND vantorisk_core_sources ${_host_sources})

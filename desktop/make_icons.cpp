@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -28,8 +30,10 @@ Frame FrameFor(int size) {
   for (int y = 0; y < kSide; ++y)
     for (int x = 0; x < kSide; ++x)
       if (PixelAt(x, y) == 0) {
-        left = std::min(left, x), right = std::max(right, x);
-        top = std::min(top, y), bottom = std::max(bottom, y);
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
       }
   int side = std::max(size, std::max(right - left, bottom - top) + 2);
   return {(left + right + 1 - side) / 2, (top + bottom + 1 - side) / 2, side};
@@ -78,11 +82,53 @@ bool WriteWindowIcon(const char* path, const std::vector<std::uint8_t>& icon) {
   return true;
 }
 
+void Put16(std::string& out, unsigned value) {
+  out += static_cast<char>(value & 0xFF);
+  out += static_cast<char>((value >> 8) & 0xFF);
+}
+
+void Put32(std::string& out, std::size_t value) {
+  Put16(out, static_cast<unsigned>(value & 0xFFFF));
+  Put16(out, static_cast<unsigned>((value >> 16) & 0xFFFF));
+}
+
+// An .ico file holding the PNG icons up to 256 pixels as they are (Windows reads PNG entries since Vista).
+bool WriteWindowsIcon(const std::filesystem::path& icons, const std::string& name, const std::string& path) {
+  std::vector<std::pair<int, std::string>> images;
+  for (int size : kIconSizes) {
+    if (size > 256) continue;
+    std::string side = std::to_string(size);
+    std::ifstream png(icons / (side + "x" + side) / "apps" / (name + ".png"), std::ios::binary);
+    images.emplace_back(size, std::string(std::istreambuf_iterator<char>(png), {}));
+    if (!png && !png.eof()) return false;
+  }
+  std::string out;
+  Put16(out, 0);
+  Put16(out, 1);  // an icon, not a cursor
+  Put16(out, static_cast<unsigned>(images.size()));
+  std::size_t offset = 6 + 16 * images.size();
+  for (const auto& [size, png] : images) {
+    out += static_cast<char>(size == 256 ? 0 : size);  // 0 stands for 256
+    out += static_cast<char>(size == 256 ? 0 : size);
+    out += '\0';  // no colour table of its own
+    out += '\0';
+    Put16(out, 1);   // planes
+    Put16(out, 32);  // bits per pixel
+    Put32(out, png.size());
+    Put32(out, offset);
+    offset += png.size();
+  }
+  for (const auto& image : images) out += image.second;
+  std::ofstream file(path, std::ios::binary);
+  file.write(out.data(), static_cast<std::streamsize>(out.size()));
+  return static_cast<bool>(file.flush());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3 && argc != 4) {
-    std::fputs("usage: vantorisk_make_icons OUTPUT-FOLDER ICON-NAME [WINDOW-ICON-SOURCE]\n", stderr);
+  if (argc < 3 || argc > 5) {
+    std::fputs("usage: vantorisk_make_icons OUTPUT-FOLDER ICON-NAME [WINDOW-ICON-SOURCE [WINDOWS-ICON.ico]]\n", stderr);
     return 2;
   }
   SetScreenMode(12);
@@ -101,7 +147,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "vantorisk_make_icons: %s\n", error.c_str());
       return 1;
     }
-    if (argc == 4 && size == kWindowIconSize && !WriteWindowIcon(argv[3], icon)) return 1;
+    if (argc >= 4 && size == kWindowIconSize && !WriteWindowIcon(argv[3], icon)) return 1;
+  }
+  if (argc == 5 && !WriteWindowsIcon(argv[1], argv[2], argv[4])) {
+    std::fprintf(stderr, "vantorisk_make_icons: cannot write the Windows icon '%s'\n", argv[4]);
+    return 1;
   }
   return 0;
 }

@@ -2,8 +2,8 @@
 #include "device/input.h"
 
 #include <cmath>
-#include <deque>
 #include <limits>
+#include <vector>
 
 #include "device/failure.h"
 #include "device/journal.h"
@@ -17,7 +17,10 @@ constexpr double kNow = -std::numeric_limits<double>::infinity();
 constexpr double kForever = std::numeric_limits<double>::infinity();
 
 struct InputState {
-  std::deque<KeyCode> queue;
+  // The queue is the keys from `head` on. A vector, not a deque: a deque allocates as it is made,
+  // before the program has started and could report memory running out.
+  std::vector<KeyCode> queue;
+  std::size_t head = 0;
   std::uint64_t presses = 0;
   bool breakPending = false;
   double toneEnd = kNow;
@@ -71,15 +74,19 @@ void ActOnBreak() {
 
 // The oldest queued key, taken out, or empty.
 KeyCode Take() {
-  if (input.queue.empty()) return {};
-  KeyCode key = input.queue.front();
-  input.queue.pop_front();
+  if (input.head == input.queue.size()) return {};
+  KeyCode key = input.queue[input.head++];
+  if (input.head == input.queue.size()) {
+    input.queue.clear();
+    input.head = 0;
+  }
   return key;
 }
 
 void Discard() {
   Pump(kNow);
   input.queue.clear();
+  input.head = 0;
   input.breakPending = false;
 }
 

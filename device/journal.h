@@ -3,14 +3,31 @@
 // key-script language, so it is implemented beside that language (device/host/journal.cpp).
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "device/script.h"
 
-// Writes every press from now on to `path` (replaced), one a line, flushed at once. False, with
-// `error` saying why, when the file cannot be written.
+// The first line of every recording: a file that begins with it (or with a part of it) is a recording.
+inline constexpr const char* kRecordingHeader =
+    "# VANTORISK II session: one press a line, at:STEP+SECONDS KEY, the press coming at the program's\n"
+    "# input step STEP, SECONDS after that step began. Replay: vantorisk-replay --keys-file FILE\n";
+
+// The longest recording or keys file: the recorder ends a recording before it grows past it and the
+// readers refuse a longer file. A day of play with a key held down all along (thirty presses a second,
+// 25 bytes a line) is 65 MB.
+inline constexpr std::size_t kLongestRecording = std::size_t{64} << 20;
+
+// Writes every press from now on to `path` (replaced), each line in one write, and locks the file for
+// the session. False, with `error` saying why, when the file cannot be written or another game is
+// recording into it.
 bool StartRecording(const std::string& path, std::string& error);
 void StopRecording();
+
+// Reads a keys file or a recording for a player: a regular file of at most kLongestRecording bytes.
+// A recording whose last line was cut short (the disk ran full, the game was killed) ends at the line
+// before, and `note` says so. `what` names the file in the messages ("keys file", "recording").
+bool ReadKeysFile(const std::string& path, const char* what, std::string& text, std::string& error, std::string& note);
 
 // From now on the presses come from `script` at their recorded pace and the keyboard is not
 // listened to; once they are used up the program waits on until the window is closed.

@@ -67,11 +67,23 @@ void Blank() {
 void SetGeometry(int mode) {
   screen.mode = mode;
   if (mode == 7) {
-    screen.width = 320, screen.height = 200, screen.cellHeight = 8, screen.textRows = 25, screen.textColumns = 40;
+    screen.width = 320;
+    screen.height = 200;
+    screen.cellHeight = 8;
+    screen.textRows = 25;
+    screen.textColumns = 40;
   } else if (mode == 12) {
-    screen.width = 640, screen.height = 480, screen.cellHeight = 16, screen.textRows = 30, screen.textColumns = 80;
+    screen.width = 640;
+    screen.height = 480;
+    screen.cellHeight = 16;
+    screen.textRows = 30;
+    screen.textColumns = 80;
   } else {
-    screen.width = 640, screen.height = 400, screen.cellHeight = 16, screen.textRows = 25, screen.textColumns = 80;
+    screen.width = 640;
+    screen.height = 400;
+    screen.cellHeight = 16;
+    screen.textRows = 25;
+    screen.textColumns = 80;
   }
 }
 
@@ -181,7 +193,10 @@ void DrawLine(int x1, int y1, int x2, int y2, int colour) {
   Flatten();
   screen.changed = true;
   const auto value = static_cast<std::uint8_t>(colour & 15);
-  if (x1 > x2) std::swap(x1, x2), std::swap(y1, y2);
+  if (x1 > x2) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+  }
   const int w = screen.width, h = screen.height;
   if (y1 == y2) {
     if (y1 < 0 || y1 >= h) return;
@@ -207,13 +222,19 @@ void DrawLine(int x1, int y1, int x2, int y2, int colour) {
     for (int n = 0; n <= longer; ++n) {
       plot(x1 + n, y1 + step * offset);
       remainder += increment;
-      if (remainder >= denominator) remainder -= denominator, ++offset;
+      if (remainder >= denominator) {
+        remainder -= denominator;
+        ++offset;
+      }
     }
   } else {
     for (int n = 0; n <= longer; ++n) {
       plot(x1 + offset, y1 + step * n);
       remainder += increment;
-      if (remainder >= denominator) remainder -= denominator, ++offset;
+      if (remainder >= denominator) {
+        remainder -= denominator;
+        ++offset;
+      }
     }
   }
 }
@@ -231,8 +252,10 @@ void FillBox(int x1, int y1, int x2, int y2, int colour) {
   Flatten();
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
-  x1 = std::max(x1, 0), y1 = std::max(y1, 0);
-  x2 = std::min(x2, screen.width - 1), y2 = std::min(y2, screen.height - 1);
+  x1 = std::max(x1, 0);
+  y1 = std::max(y1, 0);
+  x2 = std::min(x2, screen.width - 1);
+  y2 = std::min(y2, screen.height - 1);
   for (int y = y1; y <= y2 && x1 <= x2; ++y)
     std::memset(screen.pixels + y * screen.width + x1, colour & 15, static_cast<std::size_t>(x2 - x1 + 1));
   screen.changed = true;
@@ -253,13 +276,21 @@ void DrawCircle(int cx, int cy, int radius, int colour, CallSite where) {
   int x = 0, y = radius, d = 1 - radius;
   for (;;) {
     int down = vertical(y), up = vertical(-y), xDown = vertical(x), xUp = vertical(-x);
-    Put(cx + x, cy + down, colour), Put(cx - x, cy + down, colour), Put(cx + x, cy + up, colour),
-        Put(cx - x, cy + up, colour);
-    Put(cx + y, cy + xDown, colour), Put(cx - y, cy + xDown, colour), Put(cx + y, cy + xUp, colour),
-        Put(cx - y, cy + xUp, colour);
+    Put(cx + x, cy + down, colour);
+    Put(cx - x, cy + down, colour);
+    Put(cx + x, cy + up, colour);
+    Put(cx - x, cy + up, colour);
+    Put(cx + y, cy + xDown, colour);
+    Put(cx - y, cy + xDown, colour);
+    Put(cx + y, cy + xUp, colour);
+    Put(cx - y, cy + xUp, colour);
     if (x >= y) break;
-    if (d >= 0) d += 2 - 2 * y, --y;
-    d += 2 * x + 3, ++x;
+    if (d >= 0) {
+      d += 2 - 2 * y;
+      --y;
+    }
+    d += 2 * x + 3;
+    ++x;
   }
   screen.changed = true;
 }
@@ -301,8 +332,10 @@ void CaptureImage(int x1, int y1, int x2, int y2, ImageStore& store, CallSite wh
   if (4 + 4 * rowBytes * h > static_cast<int>(sizeof store.cells)) Fail("Illegal function call", where);
   auto* bytes = reinterpret_cast<std::uint8_t*>(store.cells);
   std::memset(bytes, 0, sizeof store.cells);
-  bytes[0] = static_cast<std::uint8_t>(w), bytes[1] = static_cast<std::uint8_t>(w >> 8);
-  bytes[2] = static_cast<std::uint8_t>(h), bytes[3] = static_cast<std::uint8_t>(h >> 8);
+  bytes[0] = static_cast<std::uint8_t>(w);
+  bytes[1] = static_cast<std::uint8_t>(w >> 8);
+  bytes[2] = static_cast<std::uint8_t>(h);
+  bytes[3] = static_cast<std::uint8_t>(h >> 8);
   for (int y = 0; y < h; ++y) {
     const std::uint8_t* source = screen.pixels + (y1 + y) * screen.width + x1;
     std::uint8_t* planes = bytes + 4 + 4 * rowBytes * y;
@@ -314,6 +347,50 @@ void CaptureImage(int x1, int y1, int x2, int y2, ImageStore& store, CallSite wh
   }
 }
 
+namespace {
+
+// The colours of the last image placed, eight pixels to a word, beside the bytes they were spread
+// from: the title places one image twice a tick for as long as it runs, and spreading its planes anew
+// each time was most of the runner's work through a long wait there.
+struct SpreadImage {
+  std::uint8_t source[sizeof(ImageStore::cells)] = {};
+  std::size_t used = 0;  // bytes of `source` that hold the image: its size and its planes
+  std::uint64_t colours[sizeof(ImageStore::cells) / 4] = {};  // rowBytes words a row, 0 past the right edge
+};
+
+SpreadImage spread;
+
+const std::uint64_t* Spread(const std::uint8_t* bytes, int w, int h) {
+  int rowBytes = (w + 7) / 8;
+  std::size_t used = 4 + 4 * static_cast<std::size_t>(rowBytes) * h;
+  if (used == spread.used && std::memcmp(spread.source, bytes, used) == 0) return spread.colours;
+  std::memcpy(spread.source, bytes, used);
+  spread.used = used;
+  for (int row = 0; row < h; ++row) {
+    const std::uint8_t* planes = bytes + 4 + 4 * rowBytes * row;
+    for (int byte = 0; byte < rowBytes; ++byte) {
+      // Each plane's bits spread to one bit of eight colour bytes.
+      std::uint64_t colours = kPlaneBits.pixels[planes[byte]] | kPlaneBits.pixels[planes[rowBytes + byte]] << 1 |
+                              kPlaneBits.pixels[planes[2 * rowBytes + byte]] << 2 |
+                              kPlaneBits.pixels[planes[3 * rowBytes + byte]] << 3;
+      int count = std::min(8, w - 8 * byte);
+      if (count < 8) colours &= (std::uint64_t{1} << (8 * count)) - 1;
+      spread.colours[row * rowBytes + byte] = colours;
+    }
+  }
+  return spread.colours;
+}
+
+// Eight pixels XORed with a word's colours, in place.
+inline void XorWord(std::uint8_t* at, std::uint64_t colours) {
+  std::uint64_t pixels;
+  std::memcpy(&pixels, at, 8);
+  pixels ^= colours;
+  std::memcpy(at, &pixels, 8);
+}
+
+}  // namespace
+
 void PutImageXor(float x, float y, const ImageStore& image, CallSite where) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(image.cells);
   int w = bytes[0] | bytes[1] << 8, h = bytes[2] | bytes[3] << 8;
@@ -322,28 +399,19 @@ void PutImageXor(float x, float y, const ImageStore& image, CallSite where) {
   if (w == 0 || h == 0 || left < 0 || top < 0 || left + w > screen.width || top + h > screen.height)
     Fail("Illegal function call", where);
   Flatten();
-  int rowBytes = (w + 7) / 8;
-  for (int row = 0; row < h; ++row) {
-    std::uint8_t* target = screen.pixels + (top + row) * screen.width + left;
-    const std::uint8_t* planes = bytes + 4 + 4 * rowBytes * row;
-    for (int byte = 0; byte < rowBytes; ++byte) {
-      // Eight pixels at once: each plane's bits spread to one bit of eight colour bytes.
-      std::uint64_t colours = kPlaneBits.pixels[planes[byte]] | kPlaneBits.pixels[planes[rowBytes + byte]] << 1 |
-                              kPlaneBits.pixels[planes[2 * rowBytes + byte]] << 2 |
-                              kPlaneBits.pixels[planes[3 * rowBytes + byte]] << 3;
-      int count = std::min(8, w - 8 * byte);
-      std::uint8_t* at = target + 8 * byte;
-      if (count == 8) {
-        std::uint64_t screenBytes;
-        std::memcpy(&screenBytes, at, 8);
-        screenBytes ^= colours;
-        std::memcpy(at, &screenBytes, 8);
-      } else {
-        std::uint8_t spread[8];
-        std::memcpy(spread, &colours, 8);
-        for (int i = 0; i < count; ++i) at[i] ^= spread[i];
-      }
-    }
+  const int rowBytes = (w + 7) / 8;
+  const std::uint64_t* colours = Spread(bytes, w, h);
+  const std::size_t width = static_cast<std::size_t>(screen.width);
+  std::uint8_t* target = screen.pixels + static_cast<std::size_t>(top) * width + left;
+  // The last word of a row is whole where it stays inside the screen's row: its pixels past the
+  // image's edge are 0 and change nothing.
+  const int wholeWords = left + 8 * rowBytes <= screen.width ? rowBytes : w / 8;
+  for (int row = 0; row < h; ++row, target += width, colours += rowBytes) {
+    for (int word = 0; word < wholeWords; ++word) XorWord(target + 8 * word, colours[word]);
+    if (wholeWords == rowBytes) continue;
+    std::uint8_t last[8];
+    std::memcpy(last, &colours[wholeWords], 8);
+    for (int i = 0; i < w - 8 * wholeWords; ++i) target[8 * wholeWords + i] ^= last[i];
   }
   screen.changed = true;
 }

@@ -26,7 +26,7 @@ struct InputPosition {
 struct ScriptEvent {
   double time = 0;
   KeyPress press;
-  std::int64_t step = -1;
+  std::int32_t step = -1;  // up to kLongestStep; four bytes keep a long recording's presses small
   bool close = false;
 };
 

@@ -10,8 +10,8 @@
 
 namespace {
 
-// Deliberate fix: score and lives stop at 32767 instead of wrapping to a negative value,
-// so a long game never shows a negative score or ends for want of lives it has earned.
+// Departure: score and lives stop at 32767 instead of wrapping to a negative value, so a long
+// game never shows a negative score or ends for want of lives it has earned.
 std::int16_t AddCapped(std::int16_t value, int amount) {
   int sum = value + amount;
   return static_cast<std::int16_t>(sum > 32767 ? 32767 : sum);

@@ -12,7 +12,10 @@ constexpr std::size_t kMaxEntry = 255;
 // Blanks the cell left of the cursor and moves there, back across a row's wrap when needed.
 void EraseBack() {
   int row = CursorRow(), column = CursorColumn() - 1;
-  if (column < 1) --row, column = ScreenMode() == 7 ? 40 : 80;
+  if (column < 1) {
+    --row;
+    column = ScreenMode() == 7 ? 40 : 80;
+  }
   if (row < 1) return;
   LocateText(row, column);
   PrintText(" ");
@@ -29,10 +32,16 @@ std::string ReadLine() {
     if (c == 13) return line;
     if (c == 3) throw RunBreak{};
     if (c == 8) {
-      if (!line.empty()) line.pop_back(), EraseBack();
+      if (!line.empty()) {
+        line.pop_back();
+        EraseBack();
+      }
     } else if (c == 27) {
       // Escape clears the entry.
-      while (!line.empty()) line.pop_back(), EraseBack();
+      while (!line.empty()) {
+        line.pop_back();
+        EraseBack();
+      }
     } else if (c == 26) {
       // Ctrl+Z would carry the end-of-text mark into the score file.
       Beep();

@@ -17,10 +17,11 @@ void ClearScores();
 void SaveScore(std::int16_t& score);
 
 // The folder that holds scores.dat: set by the runner; for the game, $VANTORISK_DATA_DIR when not empty,
-// else $XDG_DATA_HOME/vantorisk or ~/.local/share/vantorisk, made when missing.
+// else the host's data home and vantorisk in it ($XDG_DATA_HOME/vantorisk or ~/.local/share/vantorisk;
+// %APPDATA%\vantorisk on Windows), made when missing.
 void SetDataFolder(std::string folder);
 void UseDefaultDataFolder();
 std::string DataFolder();
 
-// DataFolder() + "/scores.dat".
+// scores.dat in DataFolder().
 std::string ScoreFilePath();

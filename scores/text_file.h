@@ -1,7 +1,6 @@
 // Text files of the score list: buffered writes, item reads, and host errors turned into the report's messages.
 #pragma once
 
-#include <sys/types.h>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,19 +8,20 @@
 #include <vector>
 
 #include "device/failure.h"
+#include "device/file_system.h"
 
 enum class TextFileMode { Input, Output, Append };
 
 // One open text file. Closed (without writing what is still buffered) when it goes out of scope,
-// so a failure or a break that unwinds past it leaves no descriptor behind.
+// so a failure or a break that unwinds past it leaves no open file behind.
 struct TextFile {
-  int fd = -1;
+  HostFile handle = kNoHostFile;
   TextFileMode mode = TextFileMode::Input;
   std::string path;  // Append: opened again at each write-out, so the text goes where the name points then
   // Writing: up to 512 bytes wait here for the next write-out.
   std::uint8_t out[512] = {};
   std::size_t outCount = 0;
-  off_t writePosition = 0;
+  std::int64_t writePosition = 0;
   bool midLine = false;     // the last write-out ended inside a line of this file's own text
   bool cutPending = false;  // Output: the old content goes at the first write-out or the close
   bool written = false;     // some bytes reached the file
@@ -29,7 +29,8 @@ struct TextFile {
   std::vector<std::uint8_t> in;
   std::size_t inPosition = 0;
   std::size_t inCount = 0;
-  off_t inLeft = 0;  // bytes the file held when opened and not yet read: the reader stops there
+  std::int64_t readPosition = 0;
+  std::int64_t inLeft = 0;  // bytes the file held when opened and not yet read: the reader stops there
   bool inExhausted = false;
 
   TextFile() = default;

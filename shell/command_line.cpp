@@ -7,6 +7,9 @@
 #include <span>
 #include <utility>
 
+#include "device/file_system.h"
+#include "device/shown.h"
+
 #ifndef VANTORISK_VERSION
 #define VANTORISK_VERSION "unknown"
 #endif
@@ -41,7 +44,7 @@ const Flag<GameOptions> kGameFlags[] = {
      int n = 0;
      auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
      if (error != std::errc() || end != value.data() + value.size() || n < 1 || n > 16)
-       return "--scale needs a whole number from 1 to 16, not '" + value + "'";
+       return "--scale needs a whole number from 1 to 16, not '" + Shown(value) + "'";
      o.scale = n;
      return std::string();
    }},
@@ -66,10 +69,10 @@ const Flag<RunnerOptions> kRunnerFlags[] = {
    [](RunnerOptions& o, const std::string& value) {
      if (value.empty()) return std::string("--screenshot needs a file name");
      // The file is written at the run's end: its folder must be there from the start.
-     std::filesystem::path folder = std::filesystem::path(value).parent_path();
+     std::filesystem::path folder = Utf8Path(value).parent_path();
      std::error_code error;
      if (!folder.empty() && !std::filesystem::is_directory(folder, error))
-       return "cannot write the screenshot '" + value + "': its folder does not exist";
+       return "cannot write the screenshot '" + Shown(value) + "': its folder does not exist";
      o.screenshot = value;
      return std::string();
    }},
@@ -85,6 +88,8 @@ const Flag<RunnerOptions> kRunnerFlags[] = {
    }},
   {"--record", "FILE", "write the run's presses to FILE as a recording",
    [](RunnerOptions& o, const std::string& value) { return Needed(o.record, value, "--record needs a file name"); }},
+  {"--key-names", nullptr, "list every key name of the tokens with its X11 keysym and browser code, and exit",
+   [](RunnerOptions& o, const std::string&) { o.listKeyNames = true; return std::string(); }},
 };
 // clang-format on
 
@@ -102,7 +107,7 @@ struct Program {
 constexpr const char* kGameUsage = "usage: vantorisk [--help] [--version] [FLAG ...]\n";
 constexpr const char* kRunnerUsage =
     "usage: vantorisk-replay [--version] [--data-dir DIR] [--screenshot FILE.png] [--frames DIR] [--transcript]\n"
-    "                        [--keys-file FILE] [--record FILE] [TOKEN ...]\n";
+    "                        [--keys-file FILE] [--record FILE] [--key-names] [TOKEN ...]\n";
 
 template <typename Options>
 CommandLine<Options> Refuse(const Program<Options>& program, const std::string& message) {
@@ -162,7 +167,7 @@ CommandLine<Options> Read(const Program<Options>& program, const std::vector<std
     }
     const Flag<Options>* flag = FindFlag(program, name);
     if (!flag) {
-      if (name.size() > 2 && name.rfind("--", 0) == 0) return Refuse(program, "unknown flag '" + name + "'");
+      if (name.size() > 2 && name.rfind("--", 0) == 0) return Refuse(program, "unknown flag '" + Shown(name) + "'");
       if (std::string error = program.other(line.options, arguments[i]); !error.empty()) return Refuse(program, error);
       continue;
     }
@@ -184,8 +189,8 @@ CommandLine<Options> Read(const Program<Options>& program, const std::vector<std
 
 // The game takes flags only.
 std::string NoPositional(GameOptions&, const std::string& argument) {
-  if (argument.rfind("-", 0) == 0) return "unknown flag '" + argument + "'";
-  return "unexpected argument '" + argument + "' (the game takes only flags)";
+  if (argument.rfind("-", 0) == 0) return "unknown flag '" + Shown(argument) + "'";
+  return "unexpected argument '" + Shown(argument) + "' (the game takes only flags)";
 }
 
 // The runner's other arguments are tokens, each argument possibly several.

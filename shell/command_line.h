@@ -25,6 +25,7 @@ struct RunnerOptions {
   std::string frames;      // a folder for every presented frame
   std::string record;      // the run's presses as a recording
   bool transcript = false;
+  bool listKeyNames = false;  // print the key names the tokens know, and exit
   // The script in the order given: tokens, and keys files (`file`) to be read in their place.
   struct Part {
     bool file = false;

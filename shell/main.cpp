@@ -2,15 +2,19 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "device/file_system.h"
 #include "device/host/key_script.h"
 #include "device/journal.h"
+#include "device/shown.h"
 
 #include "device/sdl/window.h"
 #include "scores/scores.h"
 #include "shell/command_line.h"
+#include "shell/memory_reserve.h"
 #include "shell/shell.h"
 #include "shell/signals.h"
 
@@ -18,26 +22,18 @@ namespace {
 
 // Reads a recording for --play; false, with the reason, when it cannot be read or has a bad token.
 bool LoadRecording(const std::string& path, KeyScript& script, std::string& error) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return error = "cannot read the recording '" + path + "': " + std::strerror(errno), false;
-  std::string text;
-  char part[65536];
-  std::size_t got;
-  while ((got = std::fread(part, 1, sizeof part, file)) > 0) text.append(part, got);
-  bool failed = std::ferror(file);
-  int reason = errno;
-  std::fclose(file);
-  if (failed) return error = "cannot read the recording '" + path + "': " + std::strerror(reason), false;
-  if (!ParseKeyScript({text}, script, error)) return error = "the recording '" + path + "': " + error, false;
+  std::string text, note;
+  if (!ReadKeysFile(path, "recording", text, error, note)) return false;
+  if (!note.empty()) std::fprintf(stderr, "vantorisk: %s\n", note.c_str());
+  if (!ParseKeyScript({text}, script, error)) {
+    error = "the recording '" + Shown(path) + "': " + error;
+    return false;
+  }
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  IgnoreFileSizeSignal();
-  HangUpAsTerminate();
-  GameCommandLine line = ParseGameCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+int Run(int argc, char** argv) {
+  GameCommandLine line = ParseGameCommandLine(HostArguments(argc, argv));
   std::fputs(line.out.c_str(), stdout);
   std::fputs(line.err.c_str(), stderr);
   if (!line.run) return line.exitStatus;
@@ -55,12 +51,16 @@ int main(int argc, char** argv) {
   std::string error;
   if (!options.playFile.empty()) {
     KeyScript script;
-    if (!LoadRecording(options.playFile, script, error))
-      return std::fprintf(stderr, "vantorisk: %s\n", error.c_str()), 2;
+    if (!LoadRecording(options.playFile, script, error)) {
+      std::fprintf(stderr, "vantorisk: %s\n", error.c_str());
+      return 2;
+    }
     StartPlayback(std::move(script));
   }
-  if (!options.recordFile.empty() && !StartRecording(options.recordFile, error))
-    return std::fprintf(stderr, "vantorisk: %s\n", error.c_str()), 2;
+  if (!options.recordFile.empty() && !StartRecording(options.recordFile, error)) {
+    std::fprintf(stderr, "vantorisk: %s\n", error.c_str());
+    return 2;
+  }
   RunOutcome outcome = RunProgram();
   StopRecording();
   // The farewell stays on the console, as it did once the program had ended.
@@ -71,4 +71,25 @@ int main(int argc, char** argv) {
   if (outcome.atStartUp || outcome.kind == RunOutcome::Failure || outcome.kind == RunOutcome::Break)
     std::fprintf(stderr, "%s\n", outcome.report.c_str());
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  PrepareStandardOutput(true);
+  if (!ReserveMemoryForTheEnding()) {
+    // Out of memory before anything ran: no exception could be thrown for it.
+    std::fputs("Out of memory\n", stderr);
+    return 0;
+  }
+  IgnoreFileSizeSignal();
+  IgnoreBrokenPipe();
+  HangUpAsTerminate();
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out before the window opened (reading a recording): the start-up failure's message.
+    std::fputs("Out of memory\n", stderr);
+    return 0;
+  }
 }

@@ -1,21 +1,24 @@
 // vantorisk-replay: runs the whole program headless from a key script and shows what it drew.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "device/file_system.h"
 #include "device/headless/headless.h"
 #include "device/host/key_script.h"
+#include "device/host/key_table.h"
 #include "device/host/png_file.h"
 #include "device/journal.h"
 #include "device/screen.h"
+#include "device/shown.h"
 #include "scores/scores.h"
 #include "shell/command_line.h"
+#include "shell/memory_reserve.h"
 #include "shell/shell.h"
 #include "shell/signals.h"
 
@@ -39,34 +42,6 @@ void PrintTranscriptLine(int row, int column, std::string_view text) {
   std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
-// The longest keys file read: far more than any script needs, and an end for /dev/zero.
-constexpr std::size_t kLongestKeysFile = 1 << 20;
-
-// The whole keys file, or false with `error` saying why not.
-bool ReadKeysFile(const std::string& path, std::string& text, std::string& error) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return error = "cannot read the keys file '" + path + "': " + std::strerror(errno), false;
-  char part[65536];
-  for (;;) {
-    ssize_t got = read(fd, part, sizeof part);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      error = "cannot read the keys file '" + path + "': " + std::strerror(errno);
-      close(fd);
-      return false;
-    }
-    if (got == 0) break;
-    text.append(part, static_cast<std::size_t>(got));
-    if (text.size() > kLongestKeysFile) {
-      error = "the keys file '" + path + "' is longer than " + std::to_string(kLongestKeysFile) + " bytes";
-      close(fd);
-      return false;
-    }
-  }
-  close(fd);
-  return true;
-}
-
 int Refuse(const std::string& message) {
   std::fprintf(stderr, "vantorisk-replay: %s\nTry 'vantorisk-replay --help' for the flags.\n", message.c_str());
   return 2;
@@ -80,22 +55,25 @@ bool ReadScript(const std::vector<RunnerOptions::Part>& parts, KeyScript& script
       tokens.push_back(part.text);
       continue;
     }
-    std::string text;
-    if (!ReadKeysFile(part.text, text, error)) return false;
+    std::string text, note;
+    if (!ReadKeysFile(part.text, "keys file", text, error, note)) return false;
+    if (!note.empty()) std::fprintf(stderr, "vantorisk-replay: %s\n", note.c_str());
     tokens.push_back(std::move(text));
   }
   return ParseKeyScript(tokens, script, error);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  IgnoreFileSizeSignal();
-  RunnerCommandLine line = ParseRunnerCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+int Run(int argc, char** argv) {
+  RunnerCommandLine line = ParseRunnerCommandLine(HostArguments(argc, argv));
   std::fputs(line.out.c_str(), stdout);
   std::fputs(line.err.c_str(), stderr);
   if (!line.run) return line.exitStatus;
   const RunnerOptions& options = line.options;
+  if (options.listKeyNames) {
+    // One line a key: its name in tokens, its X11 keysym, the browser's code; the test drivers read these.
+    for (const PcKeyNames& names : AllPcKeyNames()) std::printf("%s\t%s\t%s\n", names.name, names.x11, names.web);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   const std::string& frames = options.frames;
   KeyScript script;
   std::string error;
@@ -103,8 +81,8 @@ int main(int argc, char** argv) {
 
   if (!frames.empty()) {
     std::error_code made;
-    std::filesystem::create_directories(frames, made);
-    if (made) return Refuse("cannot make the frames folder '" + frames + "': " + made.message());
+    std::filesystem::create_directories(Utf8Path(frames), made);
+    if (made) return Refuse("cannot make the frames folder '" + Shown(frames) + "': " + made.message());
   }
 
   if (!options.record.empty() && !StartRecording(options.record, error)) return Refuse(error);
@@ -124,7 +102,7 @@ int main(int argc, char** argv) {
   }
   if (HeadlessFrameFailures() > 0) {
     std::fprintf(stderr, "vantorisk-replay: %d of %d frames could not be written into '%s'\n", HeadlessFrameFailures(),
-                 HeadlessFrameCount(), frames.c_str());
+                 HeadlessFrameCount(), Shown(frames).c_str());
     status = 1;
   }
   switch (outcome.kind) {
@@ -138,4 +116,25 @@ int main(int argc, char** argv) {
     status = 1;
   }
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  PrepareStandardOutput(false);
+  if (!ReserveMemoryForTheEnding()) {
+    // Out of memory before anything ran: no exception could be thrown for it.
+    std::puts("ended: failure: Out of memory");
+    return 0;
+  }
+  IgnoreFileSizeSignal();
+  IgnoreBrokenPipe();
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out outside the run (reading the arguments or a keys file): its ending all the same.
+    std::fflush(stdout);
+    std::puts("ended: failure: Out of memory");
+    return 0;
+  }
 }

@@ -53,11 +53,16 @@ void DrawMenu() {
   ClearScreen();
   SetScreenMode(12);
   DrawStarField(1000, 639, 479);
-  LocateText(12, 37), PrintLine("MENU");
-  LocateText(14, 35), PrintLine("1 START");
-  LocateText(15, 35), PrintLine("2 SCORES");
-  LocateText(16, 35), PrintLine("3 CLEAR SCORES");
-  LocateText(17, 35), PrintLine("4 QUIT");
+  LocateText(12, 37);
+  PrintLine("MENU");
+  LocateText(14, 35);
+  PrintLine("1 START");
+  LocateText(15, 35);
+  PrintLine("2 SCORES");
+  LocateText(16, 35);
+  PrintLine("3 CLEAR SCORES");
+  LocateText(17, 35);
+  PrintLine("4 QUIT");
 }
 
 void RunMenu() {
@@ -75,9 +80,9 @@ void RunMenu() {
 void Farewell() {
   ClearScreen();
   for (const char* line : kFarewellLines) PrintLine(line);
-  // Deliberately not the original's end at once: its console kept the farewell after the program
-  // ended, but a window closes with the run and the player would see the menu vanish. So the last
-  // screen stays up for the game's two-second wait (a key press ends it sooner).
+  // Departure: the farewell stays up for the game's two-second wait (a key press ends it sooner)
+  // instead of the program ending at once: the DOS console kept it after the program ended, but a
+  // window closes with the run and the player would see the menu vanish.
   try {
     SleepSeconds(2);
   } catch (const RunEnded&) {
@@ -102,11 +107,18 @@ RunOutcome RunProgram() {
   titleX = titleY = 0;
   menuChoice = KeyCode{};
   try {
-    StartDevice();
+    try {
+      StartDevice();
+    } catch (const std::bad_alloc&) {
+      Fail("Out of memory");
+    }
   } catch (const RunFailure& failure) {
     // The device layer could not start: its message alone on a line, no report and no prompt.
     outcome = {RunOutcome::Failure, failure.message, failure.message, true};
-    PrintLine(failure.message);
+    try {
+      PrintLine(failure.message);
+    } catch (const std::bad_alloc&) {
+    }
     return outcome;
   }
   try {
@@ -121,14 +133,17 @@ RunOutcome RunProgram() {
       Fail("Out of memory");
     }
   } catch (const RunFailure& failure) {
-    std::string report = failure.message + " in module " + kModuleName + " at address " + FormatAddress(failure.where);
-    outcome = {RunOutcome::Failure, failure.message, report};
+    outcome.kind = RunOutcome::Failure;
     try {
+      outcome.message = failure.message;
+      outcome.report = failure.message + " in module " + kModuleName + " at address " + FormatAddress(failure.where);
       PrintLine("");
-      PrintLine(report);
+      PrintLine(outcome.report);
       HitAnyKey();
     } catch (const RunEnded&) {
       // The key script ran out, or the window was closed, during the ending: nothing more to show.
+    } catch (const std::bad_alloc&) {
+      // Even the memory kept back for the ending ran out: the report stays as far as it was drawn.
     }
   } catch (const RunBreak&) {
     outcome = {RunOutcome::Break, "", "*Break*"};
@@ -137,6 +152,7 @@ RunOutcome RunProgram() {
       PrintText("*Break*");
       HitAnyKey();
     } catch (const RunEnded&) {
+    } catch (const std::bad_alloc&) {
     }
   } catch (const RunEnded&) {
     outcome = {RunOutcome::Ended, "", ""};

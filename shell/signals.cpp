@@ -9,7 +9,10 @@ void RaiseTerminate(int) { raise(SIGTERM); }
 
 }  // namespace
 
+void PrepareStandardOutput(bool) {}
+
 void IgnoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }
+void IgnoreBrokenPipe() { signal(SIGPIPE, SIG_IGN); }
 
 void HangUpAsTerminate() {
   struct sigaction now;

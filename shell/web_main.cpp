@@ -4,9 +4,11 @@
 #include "device/screen.h"
 #include "device/web/web.h"
 #include "scores/scores.h"
+#include "shell/memory_reserve.h"
 #include "shell/shell.h"
 
 int main() {
+  if (!ReserveMemoryForTheEnding()) return WebRunEnded("failure: Out of memory"), 0;
   SetDataFolder("/vantorisk");  // kept in IndexedDB by the page
   RunOutcome outcome = RunProgram();
   // A page is not closed like a window: the last screen (the farewell) stays on it.

@@ -49,7 +49,7 @@ FONTS_8 = ["Uni2-VGA8", "FullGreek-VGA8"]
 # wide in columns 3-4 and on row 4, double lines in columns 2-3 and 5-6 and on rows 2 and 4, so
 # that each box piece meets its neighbours.
 # - 0x9E, 0xA9, 0xEC, 0xEF, 0xF0: in no VGA8 font.
-# - 0xE0 and 0xE2-0xEE but 0xE6: every VGA8 font holds other characters' bitmaps under these letters
+# - 0xE0, 0xE2-0xE5, 0xE7-0xEB, 0xED, 0xEE: every VGA8 font holds other characters' bitmaps under these letters
 #   and signs (alpha is the sharp s, pi the identical-to sign, omega a box corner).
 # - The box pieces that mix single and double lines (0xB5-0xB8, 0xBD, 0xBE, 0xC6, 0xC7, 0xCF-0xD8):
 #   the VGA8 fonts draw them with one-pixel strokes that miss the two-pixel lines they meet.
@@ -147,9 +147,12 @@ class Font:
         got, entries = load_psf(path)
         if got != height:
             sys.exit(f"{path}: {got} rows, not {height}")
+        # A character's own glyph wins over another glyph the font also lists it under.
         self.entry = {}
+        for own, _, rows in entries:
+            self.entry.setdefault(own, (own, rows))
         for own, others, rows in entries:
-            for cp in [own] + others:
+            for cp in others:
                 self.entry.setdefault(cp, (own, rows))
 
     def lookup(self, cp):
@@ -217,6 +220,7 @@ def comment(code, ch):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--fonts", default="/usr/share/consolefonts", help="folder of the .psf.gz console fonts")
+    parser.add_argument("--out", default=OUT, help="the C++ file to write (device/font.cpp)")
     args = parser.parse_args()
     g16, from16 = table([Font(args.fonts, n, 16) for n in FONTS_16], {}, 16)
     g8, from8 = table([Font(args.fonts, n, 8) for n in FONTS_8], HAND_8X8, 8)
@@ -238,9 +242,9 @@ def main():
         "};",
         "",
     ])
-    with open(OUT, "w", encoding="utf-8") as f:
+    with open(args.out, "w", encoding="utf-8") as f:
         f.write(out)
-    print(f"wrote {os.path.normpath(OUT)}")
+    print(f"wrote {os.path.normpath(args.out)}")
     for tag, origin in (("8x16", from16), ("8x8", from8)):
         runs, start = [], 0
         for code in range(1, 257):

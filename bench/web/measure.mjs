@@ -1,18 +1,36 @@
-// The page's timings in headless Chromium; see measure.sh.
+// The page's timings in headless Chromium; see measure.sh. Prints one line per figure, and with
+// --json FILE writes them as one JSON object for bench/web/abba.sh; --canvas webgl or 2d takes
+// that path (default: the page's own choice).
 import fs from 'node:fs';
 import { launchBrowser, loadPuppeteer, openPage, servePage, sleep, typeTokens, waitForFrames } from '../../tests/web/browser.mjs';
 
-const [pageFolder, modulesFolder, loadsText] = process.argv.slice(2);
+const args = process.argv.slice(2);
+const jsonAt = args.indexOf('--json');
+const jsonFile = jsonAt >= 0 ? args.splice(jsonAt, 2)[1] : '';
+const canvasAt = args.indexOf('--canvas');
+const canvas = canvasAt >= 0 ? args.splice(canvasAt, 2)[1] : '';
+const [pageFolder, modulesFolder, loadsText] = args;
 const loads = Number(loadsText || 5);
 const puppeteer = loadPuppeteer(modulesFolder);
 const server = await servePage(pageFolder);
 const browser = await launchBrowser(puppeteer);
 const hz = 100;  // USER_HZ: /proc/PID/stat counts CPU time in these
+const kSizes = [[1280, 1024], [1920, 1080], [3840, 2160]];
+const kWalk = 180 * 22 * 2048 / 1193182;  // 180 title steps: 6.7970 s
+const figures = {};
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const range = (values) => `${Math.min(...values).toFixed(1)}–${Math.max(...values).toFixed(1)}`;
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
+const range = (values, digits = 1) => `${Math.min(...values).toFixed(digits)}–${Math.max(...values).toFixed(digits)}`;
+const deviation = (values) => {
+  const mean = values.reduce((a, b) => a + b, 0) / values.length;
+  return Math.sqrt(values.reduce((a, b) => a + (b - mean) ** 2, 0) / values.length);
+};
 
-// CPU ticks of the browser and every process under it.
+// CPU ticks of the browser and every process under it (the GPU process's software rendering included).
 function browserTicks(rootPid) {
   const children = new Map();
   const ticks = new Map();
@@ -40,38 +58,95 @@ function browserTicks(rootPid) {
   return total;
 }
 
+// Notes each key event's time stamp, beside the frame times openPage's hook keeps.
+const noteKeys = (page) => page.evaluateOnNewDocument(() => {
+  window.vantoriskKeyTimes = [];
+  window.addEventListener('keydown', (event) => window.vantoriskKeyTimes.push(event.timeStamp), true);
+});
+
 try {
+  const pid = browser.process().pid;
   // Navigation to the first title frame, in a fresh context each time (nothing cached).
   const firstFrames = [];
   for (let i = 0; i < loads; ++i) {
     const context = await browser.createBrowserContext();
-    const page = await openPage(context, server.url);
+    const page = await openPage(context, server.url, { canvas });
     await waitForFrames(page);
     firstFrames.push(await page.evaluate(() => Module.vantorisk.firstFrameAt));
     await context.close();
   }
+  figures.firstFrameMs = median(firstFrames);
   console.log(`navigation to the first title frame: median ${median(firstFrames).toFixed(1)} ms (${range(firstFrames)} ms over ${loads} loads)`);
 
-  const context = await browser.createBrowserContext();
-  const page = await openPage(context, server.url);
-  await waitForFrames(page);
-  // The title's walk: one frame per step; 180 steps are one walk there and back.
-  await page.waitForFunction(() => window.vantoriskFrameTimes.length >= 200, { timeout: 20000 });
-  const times = await page.evaluate(() => window.vantoriskFrameTimes);
-  const walks = [];
-  for (let start = 1; start + 180 < times.length; start += 5) walks.push((times[start + 180] - times[start]) / 1000);
-  console.log(`title, 180 steps: median ${median(walks).toFixed(4)} s (${Math.min(...walks).toFixed(4)}–${Math.max(...walks).toFixed(4)} s over ${walks.length} windows)`);
+  for (const [width, height] of kSizes) {
+    const size = `${width}x${height}`;
+    const context = await browser.createBrowserContext();
+    const page = await openPage(context, server.url, {
+      canvas,
+      beforeLoad: async (page) => {
+        await page.setViewport({ width, height });
+        await noteKeys(page);
+      },
+    });
+    await waitForFrames(page, 30);
+    // The walking title: the browser's CPU over 8 s against the frames it presented.
+    const ticksBefore = browserTicks(pid);
+    const framesBefore = await page.evaluate(() => Module.vantorisk.frames);
+    await sleep(8000);
+    const ticks = browserTicks(pid) - ticksBefore;
+    const frames = (await page.evaluate(() => Module.vantorisk.frames)) - framesBefore;
+    const times = (await page.evaluate(() => window.vantoriskFrameTimes)).slice(20);
+    if (width === 1280) {
+      figures.picture = await page.evaluate(() => (Module.vantoriskPicture ? Module.vantoriskPicture.kind : 'the 2D canvas, scaled in the program'));
+      console.log(`the picture drawn by: ${figures.picture}`);
+    }
+    const steps = times.slice(1).map((t, i) => t - times[i]);
+    const walks = [];
+    for (let start = 0; start + 180 < times.length; ++start) walks.push((times[start + 180] - times[start]) / 1000);
+    const walkError = Math.max(...walks.map((w) => Math.abs(w - kWalk))) * 1000;
+    figures[`titleCpuMs${size}`] = ticks * 1000 / hz / frames;
+    figures[`titleCore${size}`] = 100 * ticks / hz / 8;
+    figures[`stepSdMs${size}`] = deviation(steps);
+    figures[`walkErrorMs${size}`] = walkError;
+    console.log(`${size} title: ${(ticks * 1000 / hz / frames).toFixed(2)} ms of the browser's CPU a frame ` +
+      `(${(100 * ticks / hz / 8).toFixed(1)} % of a core, ${frames} frames in 8 s); steps ${deviation(steps).toFixed(2)} ms ` +
+      `standard deviation (${range(steps)} ms); 180 steps ${range(walks, 4)} s over ${walks.length} windows, ` +
+      `at most ${walkError.toFixed(2)} ms from ${kWalk.toFixed(4)} s`);
 
-  await typeTokens(page, 'x');
-  await sleep(1000);
-  const pid = browser.process().pid;
-  const before = browserTicks(pid);
-  const framesBefore = await page.evaluate(() => Module.vantorisk.frames);
-  await sleep(10000);
-  const used = browserTicks(pid) - before;
-  const framesAfter = await page.evaluate(() => Module.vantorisk.frames);
-  console.log(`menu waiting 10 s: the browser's processes used ${used} clock ticks, ${(100 * used / hz / 10).toFixed(2)} % of a core; ${framesAfter - framesBefore} frames presented`);
-  await context.close();
+    // Key event to changed canvas: menu "2" to the list and "x" back, in turns.
+    await typeTokens(page, 'x');
+    await sleep(500);
+    await page.evaluate(() => {
+      window.vantoriskKeyTimes = [];
+      window.vantoriskFrameTimes = [];
+    });
+    for (let i = 0; i < 15; ++i) {
+      for (const key of ['2', 'x']) {
+        await page.keyboard.press(key);
+        await sleep(250);
+      }
+    }
+    const [keys, shown] = await page.evaluate(() => [window.vantoriskKeyTimes, window.vantoriskFrameTimes]);
+    const latencies = keys.map((k) => shown.find((t) => t >= k) - k).filter((l) => Number.isFinite(l));
+    figures[`keyMedianMs${size}`] = median(latencies);
+    figures[`keyMaxMs${size}`] = Math.max(...latencies);
+    console.log(`${size} key to changed canvas: median ${median(latencies).toFixed(2)} ms, max ${Math.max(...latencies).toFixed(2)} ms ` +
+      `over ${latencies.length} keys`);
+
+    if (width === 1280) {
+      await sleep(1000);
+      const before = browserTicks(pid);
+      const framesIdle = await page.evaluate(() => Module.vantorisk.frames);
+      await sleep(10000);
+      const used = browserTicks(pid) - before;
+      const framesAfter = await page.evaluate(() => Module.vantorisk.frames);
+      figures.idleCore = 100 * used / hz / 10;
+      figures.idleFrames = framesAfter - framesIdle;
+      console.log(`menu waiting 10 s: the browser's processes used ${used} clock ticks, ${(100 * used / hz / 10).toFixed(2)} % of a core; ${framesAfter - framesIdle} frames presented`);
+    }
+    await context.close();
+  }
+  if (jsonFile) fs.writeFileSync(jsonFile, JSON.stringify(figures));
 } finally {
   await browser.close();
   server.close();

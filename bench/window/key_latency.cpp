@@ -55,6 +55,89 @@ bool BlackOutside(XImage* image, Place p) {
   return true;
 }
 
+// The rectangle of the picture being watched: one sample at the middle of each of its picture pixels.
+struct Square {
+  Place place;
+  int sx, sy, sw, sh;            // in the 640 x 480 picture
+  int left, top, width, height;  // in the window
+  int SampleX(int x) const { return place.x + static_cast<int>((x + 0.5) * place.w / 640); }
+  int SampleY(int y) const { return place.y + static_cast<int>((y + 0.5) * place.h / 480); }
+};
+
+// Where the picture lies in the window, found from the window itself, and the square in it.
+Square FindSquare(Display* display, Window window, int sx, int sy, int sw, int sh) {
+  XWindowAttributes attributes;
+  XGetWindowAttributes(display, window, &attributes);
+  XImage* whole = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+  Square square{Fill(attributes.width, attributes.height), sx, sy, sw, sh, 0, 0, 0, 0};
+  Place sharp = WholeFactor(attributes.width, attributes.height);
+  if (sharp.w != square.place.w && BlackOutside(whole, sharp)) square.place = sharp;
+  XDestroyImage(whole);
+  square.left = square.SampleX(sx);
+  square.top = square.SampleY(sy);
+  square.width = square.SampleX(sx + sw - 1) - square.left + 1;
+  square.height = square.SampleY(sy + sh - 1) - square.top + 1;
+  return square;
+}
+
+std::vector<unsigned long> Samples(Display* display, Window window, const Square& square) {
+  XImage* image = XGetImage(display, window, square.left, square.top, square.width, square.height, AllPlanes, ZPixmap);
+  std::vector<unsigned long> values;
+  for (int y = square.sy; y < square.sy + square.sh; ++y)
+    for (int x = square.sx; x < square.sx + square.sw; ++x)
+      values.push_back(XGetPixel(image, square.SampleX(x) - square.left, square.SampleY(y) - square.top) & 0xFFFFFF);
+  XDestroyImage(image);
+  return values;
+}
+
+// Raw key presses on the root window from now on; the XInput2 opcode, or -1 without XInput2.
+int ListenForKeys(Display* display) {
+  int opcode, event, error, major = 2, minor = 0;
+  if (!XQueryExtension(display, "XInputExtension", &opcode, &event, &error) ||
+      XIQueryVersion(display, &major, &minor) != Success)
+    return -1;
+  unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+  XISetMask(bits, XI_RawKeyPress);
+  XIEventMask mask{XIAllMasterDevices, sizeof bits, bits};
+  XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
+  XSync(display, False);
+  return opcode;
+}
+
+// When the X server handed out the next key press, or 0 when none came within five seconds.
+double WaitForKey(Display* display, int opcode) {
+  double spawned = Now();
+  for (;;) {
+    while (XPending(display)) {
+      XEvent e;
+      XNextEvent(display, &e);
+      if (e.xcookie.type == GenericEvent && e.xcookie.extension == opcode && XGetEventData(display, &e.xcookie)) {
+        bool key = e.xcookie.evtype == XI_RawKeyPress;
+        XFreeEventData(display, &e.xcookie);
+        if (key) return Now();
+      }
+    }
+    if (Now() - spawned > 5) return 0;
+    fd_set fds;
+    FD_ZERO(&fds);
+    FD_SET(ConnectionNumber(display), &fds);
+    timeval wait{0, 10000};
+    select(ConnectionNumber(display) + 1, &fds, nullptr, nullptr, &wait);
+  }
+}
+
+// When the square showed the change (white all over, or other than `before`), or 0 after five seconds.
+double WaitForPicture(Display* display, Window window, const Square& square, bool wantWhite,
+                      const std::vector<unsigned long>& before, double keyed) {
+  for (;;) {
+    std::vector<unsigned long> now = Samples(display, window, square);
+    bool done =
+        wantWhite ? std::all_of(now.begin(), now.end(), [](unsigned long v) { return v == 0xFFFFFF; }) : now != before;
+    if (done) return Now();
+    if (Now() - keyed > 5) return 0;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,75 +146,35 @@ int main(int argc, char** argv) {
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
-  if (!display) return std::fprintf(stderr, "key_latency: no display\n"), 1;
+  if (!display) {
+    std::fprintf(stderr, "key_latency: no display\n");
+    return 1;
+  }
   Window window = std::strtoul(argv[1], nullptr, 0);
-  int sx = std::atoi(argv[2]), sy = std::atoi(argv[3]), sw = std::atoi(argv[4]), sh = std::atoi(argv[5]);
   bool wantWhite = std::string(argv[6]) == "white";
-
-  int opcode, event, error, major = 2, minor = 0;
-  if (!XQueryExtension(display, "XInputExtension", &opcode, &event, &error) ||
-      XIQueryVersion(display, &major, &minor) != Success)
-    return std::fprintf(stderr, "key_latency: no XInput2\n"), 1;
-  unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-  XISetMask(bits, XI_RawKeyPress);
-  XIEventMask mask{XIAllMasterDevices, sizeof bits, bits};
-  XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
-  XSync(display, False);
-
-  XWindowAttributes attributes;
-  XGetWindowAttributes(display, window, &attributes);
-  XImage* whole = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
-  Place place = Fill(attributes.width, attributes.height);
-  Place sharp = WholeFactor(attributes.width, attributes.height);
-  if (sharp.w != place.w && BlackOutside(whole, sharp)) place = sharp;
-  // One sample at the middle of each picture pixel of the rectangle.
-  auto sampleX = [&](int x) { return place.x + static_cast<int>((x + 0.5) * place.w / 640); };
-  auto sampleY = [&](int y) { return place.y + static_cast<int>((y + 0.5) * place.h / 480); };
-  int left = sampleX(sx), top = sampleY(sy);
-  int width = sampleX(sx + sw - 1) - left + 1, height = sampleY(sy + sh - 1) - top + 1;
-  auto samples = [&](XImage* image) {
-    std::vector<unsigned long> values;
-    for (int y = sy; y < sy + sh; ++y)
-      for (int x = sx; x < sx + sw; ++x)
-        values.push_back(XGetPixel(image, sampleX(x) - left, sampleY(y) - top) & 0xFFFFFF);
-    return values;
-  };
-  XImage* first = XGetImage(display, window, left, top, width, height, AllPlanes, ZPixmap);
-  std::vector<unsigned long> before = samples(first);
-  XDestroyImage(first);
-  XDestroyImage(whole);
-
+  int opcode = ListenForKeys(display);
+  if (opcode < 0) {
+    std::fprintf(stderr, "key_latency: no XInput2\n");
+    return 1;
+  }
+  Square square =
+      FindSquare(display, window, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
+  std::vector<unsigned long> before = Samples(display, window, square);
   pid_t child;
-  if (posix_spawnp(&child, argv[7], nullptr, nullptr, argv + 7, environ) != 0)
-    return std::fprintf(stderr, "key_latency: cannot run %s\n", argv[7]), 1;
-  double spawned = Now(), keyed = 0;
-  while (keyed == 0) {
-    while (XPending(display)) {
-      XEvent e;
-      XNextEvent(display, &e);
-      if (e.xcookie.type == GenericEvent && e.xcookie.extension == opcode && XGetEventData(display, &e.xcookie)) {
-        if (e.xcookie.evtype == XI_RawKeyPress) keyed = Now();
-        XFreeEventData(display, &e.xcookie);
-      }
-    }
-    if (keyed != 0) break;
-    if (Now() - spawned > 5) return std::fprintf(stderr, "key_latency: the key never came\n"), 1;
-    fd_set fds;
-    FD_ZERO(&fds);
-    FD_SET(ConnectionNumber(display), &fds);
-    timeval wait{0, 10000};
-    select(ConnectionNumber(display) + 1, &fds, nullptr, nullptr, &wait);
+  if (posix_spawnp(&child, argv[7], nullptr, nullptr, argv + 7, environ) != 0) {
+    std::fprintf(stderr, "key_latency: cannot run %s\n", argv[7]);
+    return 1;
   }
-  for (;;) {
-    XImage* image = XGetImage(display, window, left, top, width, height, AllPlanes, ZPixmap);
-    std::vector<unsigned long> now = samples(image);
-    XDestroyImage(image);
-    bool done =
-        wantWhite ? std::all_of(now.begin(), now.end(), [](unsigned long v) { return v == 0xFFFFFF; }) : now != before;
-    if (done) break;
-    if (Now() - keyed > 5) return std::fprintf(stderr, "key_latency: the picture never changed\n"), 1;
+  double keyed = WaitForKey(display, opcode);
+  if (keyed == 0) {
+    std::fprintf(stderr, "key_latency: the key never came\n");
+    return 1;
   }
-  double shown = Now();
+  double shown = WaitForPicture(display, window, square, wantWhite, before, keyed);
+  if (shown == 0) {
+    std::fprintf(stderr, "key_latency: the picture never changed\n");
+    return 1;
+  }
   int status;
   waitpid(child, &status, 0);
   std::printf("%.1f\n", (shown - keyed) * 1e3);

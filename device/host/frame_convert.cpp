@@ -101,32 +101,45 @@ struct AxisMap {
 // Builds the map, or keeps it when it was made for these sizes already.
 void MapAxis(int size, int outSize, AxisMap& map) {
   if (map.size == size && map.outSize == outSize) return;
-  map.size = size, map.outSize = outSize;
+  map.size = size;
+  map.outSize = outSize;
   int factor = std::max(1, outSize / size);
   int blown = size * factor;
-  map.first.resize(outSize), map.second.resize(outSize), map.weight.resize(outSize);
+  map.first.resize(outSize);
+  map.second.resize(outSize);
+  map.weight.resize(outSize);
   for (int i = 0; i < outSize; ++i) {
     double p = std::clamp((i + 0.5) * blown / outSize - 0.5, 0.0, blown - 1.0);
     int j = static_cast<int>(p);
     int weight = static_cast<int>(std::lround((p - j) * 256));
     int first = j / factor, second = std::min(j + 1, blown - 1) / factor;
-    if (weight == 256) first = second, weight = 0;
+    if (weight == 256) {
+      first = second;
+      weight = 0;
+    }
     if (first == second) weight = 0;
-    map.first[i] = first, map.second[i] = weight ? second : first, map.weight[i] = weight;
+    map.first[i] = first;
+    map.second[i] = weight ? second : first;
+    map.weight[i] = weight;
   }
   map.windowed = true;
-  map.windowBase.assign(outSize / 8, 0), map.windowFirst.assign(outSize, 0), map.windowSecond.assign(outSize, 0);
+  map.windowBase.assign(outSize / 8, 0);
+  map.windowFirst.assign(outSize, 0);
+  map.windowSecond.assign(outSize, 0);
   for (int round = 0; round < outSize / 8; ++round) {
     int base = map.first[8 * round];
     map.windowBase[round] = base;
     for (int i = 8 * round; i < 8 * round + 8; ++i) {
-      int from = map.first[i] - base, to = map.second[i] - base - 1;
+      int from = map.first[i] - base;
+      int to = map.second[i] - base - 1;
       if (from > 7 || to > 7) map.windowed = false;
       // A pixel with no weight takes nothing from its second pixel: any place in the window will do.
-      map.windowFirst[i] = from, map.windowSecond[i] = map.weight[i] ? to : 0;
+      map.windowFirst[i] = from;
+      map.windowSecond[i] = map.weight[i] ? to : 0;
     }
   }
-  map.blended.clear(), map.runs.clear();
+  map.blended.clear();
+  map.runs.clear();
   for (int i = 0; i < outSize; ++i) {
     if (map.weight[i]) {
       map.blended.push_back({i, map.first[i], map.weight[i]});
@@ -464,7 +477,8 @@ std::vector<std::uint32_t> sourceRow, wideRows[2];
 OutputRows RowsShowing(int height, int fromRow, int toRow, int outHeight) {
   MapAxis(height, outHeight, rowMap);
   // Output row y shows source rows first[y] .. second[y]; both only grow down the picture.
-  fromRow = std::max(fromRow, 0), toRow = std::min(toRow, height - 1);
+  fromRow = std::max(fromRow, 0);
+  toRow = std::min(toRow, height - 1);
   OutputRows span;
   if (fromRow > toRow) return span;
   span.first =
@@ -478,7 +492,8 @@ void ScaleOutputRows(const std::uint8_t* pixels, int width, int height, int outW
   MapAxis(width, outWidth, columnMap);
   MapAxis(height, outHeight, rowMap);
   sourceRow.resize(width + kWindowSlack);
-  wideRows[0].resize(outWidth + kWidenSlack), wideRows[1].resize(outWidth + kWidenSlack);
+  wideRows[0].resize(outWidth + kWidenSlack);
+  wideRows[1].resize(outWidth + kWidenSlack);
   // One source row widened to the output, kept for the next output rows that need it. A blend
   // takes two neighbouring rows, so even and odd rows keep a slot each and never push out the other.
   int wideRow[2] = {-1, -1};
@@ -528,7 +543,8 @@ OutputRows ScaleRows(const std::uint8_t* pixels, int width, int height, int from
 }
 
 PictureFit FitPicture(int width, int height, FitRule rule) {
-  width = std::max(width, 0), height = std::max(height, 0);
+  width = std::max(width, 0);
+  height = std::max(height, 0);
   // The largest 4:3 space, and the side that limits it.
   bool widthLimits = width * 3 / 4 <= height;
   PictureFit fit{0, 0, width, width * 3 / 4, 0};

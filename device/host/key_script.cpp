@@ -7,32 +7,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
+#include <utility>
 
 #include "device/host/codepage.h"
 #include "device/host/key_table.h"
+#include "device/shown.h"
 
 namespace {
-
-struct NamedKey {
-  const char* name;
-  std::uint8_t length;
-  std::uint8_t first;
-  std::uint8_t second;
-};
-
-// The first name of a code is the one the writer uses.
-// clang-format off
-constexpr NamedKey kNamedKeys[] = {
-    {"Enter", 1, 13, 0}, {"Esc", 1, 27, 0},  {"Backspace", 1, 8, 0}, {"Tab", 1, 9, 0},    {"Space", 1, 32, 0},
-    {"Up", 2, 0, 72},    {"Down", 2, 0, 80}, {"Left", 2, 0, 75},     {"Right", 2, 0, 77}, {"Home", 2, 0, 71},
-    {"End", 2, 0, 79},   {"PgUp", 2, 0, 73}, {"PgDn", 2, 0, 81},     {"Ins", 2, 0, 82},   {"Del", 2, 0, 83},
-    {"F1", 2, 0, 59},    {"F2", 2, 0, 60},   {"F3", 2, 0, 61},       {"F4", 2, 0, 62},    {"F5", 2, 0, 63},
-    {"F6", 2, 0, 64},    {"F7", 2, 0, 65},   {"F8", 2, 0, 66},       {"F9", 2, 0, 67},    {"F10", 2, 0, 68},
-    {"F11", 2, 0, 133},  {"F12", 2, 0, 134}, {"Shift+Tab", 2, 0, 15},
-    {"Shift", 0, 0, 0},  {"Ctrl", 0, 0, 0},  {"Alt", 0, 0, 0},
-};
-// clang-format on
 
 bool Same(std::string_view a, const char* b) {
   std::size_t n = std::char_traits<char>::length(b);
@@ -103,24 +84,12 @@ bool ParseSeconds(const std::string& text, double& seconds) {
   return *end == '\0' && std::isfinite(seconds) && seconds >= 0;
 }
 
-// A token as a message shows it: printable ASCII as it is, every other byte as \xHH, so that a NUL, a
-// line end or a broken UTF-8 sequence neither cuts the message short nor hides in it.
-std::string Shown(const std::string& token) {
-  std::string shown;
-  for (unsigned char c : token) {
-    if (c >= 0x20 && c < 0x7F && c != '\\') {
-      shown += static_cast<char>(c);
-    } else {
-      const char* hex = "0123456789ABCDEF";
-      shown += c == '\\' ? std::string("\\\\") : std::string{'\\', 'x', hex[c >> 4], hex[c & 15]};
-    }
-  }
-  return shown;
-}
-
 // wait:S or gap:S with S a number of seconds from 0 to kLongestWait.
 bool ParseTime(const std::string& token, std::size_t prefix, double& seconds, std::string& error) {
-  if (!ParseSeconds(token.substr(prefix), seconds)) return error = "bad time in token '" + Shown(token) + "'", false;
+  if (!ParseSeconds(token.substr(prefix), seconds)) {
+    error = "bad time in token '" + Shown(token) + "'";
+    return false;
+  }
   if (seconds > kLongestWait) {
     error =
         "time in token '" + Shown(token) + "' is over the limit of " + std::to_string(int(kLongestWait)) + " seconds";
@@ -129,47 +98,56 @@ bool ParseTime(const std::string& token, std::size_t prefix, double& seconds, st
   return true;
 }
 
-// The keys of the PC key table by their names there, for the codes they give with Shift, Ctrl or
-// Alt held ("Alt+A", "Ctrl+Left", "Shift+F1").
-// clang-format off
-constexpr const char* kTableKeys[] = {
-    "Esc", "1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "-", "=", "Backspace", "Tab",
-    "Q", "W", "E", "R", "T", "Y", "U", "I", "O", "P", "[", "]", "Enter",
-    "A", "S", "D", "F", "G", "H", "J", "K", "L", ";", "'", "`", "\\",
-    "Z", "X", "C", "V", "B", "N", "M", ",", ".", "/", "Space",
-    "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12",
-    "Home", "Up", "PgUp", "Left", "Right", "End", "Down", "PgDn", "Ins", "Del",
-    "KP7", "KP8", "KP9", "KP4", "KP5", "KP6", "KP1", "KP2", "KP3", "KP0", "KP.",
-    "KP/", "KP*", "KP-", "KP+", "KPEnter",
-};
-// clang-format on
-
 struct Modifier {
   const char* prefix;
   unsigned flag;
 };
 constexpr Modifier kModifiers[] = {{"Shift+", kPcShift}, {"Ctrl+", kPcCtrl}, {"Alt+", kPcAlt}};
 
-// The code a modifier and a table key give, when it is a code of its own (not a typed character,
-// not a break).
-bool TableCode(const Modifier& modifier, const char* name, KeyPress& press) {
-  PcKey key;
-  if (!FindPcKey(name, key)) return false;
-  PcKeyResult result = LookUpPcKey(key, modifier.flag);
-  if (result.kind != PcKeyResult::Code || result.press.isBreak) return false;
-  press = result.press;
-  return true;
+// The first table key whose name gives this press with nothing held: "Enter", "Esc", "Up", "F1"...
+// The space bar types its character, which is invisible, so it goes by its name.
+std::string PlainName(const KeyPress& press) {
+  if (press == KeyPress{1, {' ', 0}, false}) return "Space";
+  for (const PcKeyNames& names : AllPcKeyNames()) {
+    PcKeyResult result = LookUpPcKey(names.key, 0);
+    if (result.kind == PcKeyResult::Code && !result.press.isBreak && result.press == press) return names.name;
+  }
+  return {};
 }
 
-// The first modifier-and-key name that gives this press, or empty.
+// The first modifier-and-key name that gives this press as a code of its own, or empty.
 std::string TableName(const KeyPress& press) {
   for (const Modifier& modifier : kModifiers) {
-    for (const char* name : kTableKeys) {
-      KeyPress code;
-      if (TableCode(modifier, name, code) && code == press) return std::string(modifier.prefix) + name;
+    for (const PcKeyNames& names : AllPcKeyNames()) {
+      PcKeyResult result = LookUpPcKey(names.key, modifier.flag);
+      if (result.kind == PcKeyResult::Code && !result.press.isBreak && result.press == press)
+        return std::string(modifier.prefix) + names.name;
     }
   }
   return {};
+}
+
+// Shift+, Ctrl+ and Alt+ (any of them, in any order) taken off the front of `token`; their flags.
+unsigned TakeModifiers(std::string_view& token) {
+  unsigned held = 0;
+  for (bool found = true; found;) {
+    found = false;
+    for (const Modifier& modifier : kModifiers) {
+      if (StartsWith(token, modifier.prefix)) {
+        held |= modifier.flag;
+        token.remove_prefix(std::char_traits<char>::length(modifier.prefix));
+        found = true;
+      }
+    }
+  }
+  return held;
+}
+
+// A table key's name, alone or after modifiers, for which a PC types a character (Shift+1, KP+).
+bool TypesCharacter(std::string_view token) {
+  unsigned held = TakeModifiers(token);
+  PcKey key;
+  return !token.empty() && FindPcKey(token, key) && LookUpPcKey(key, held).kind == PcKeyResult::Text;
 }
 
 }  // namespace
@@ -177,10 +155,7 @@ std::string TableName(const KeyPress& press) {
 std::string KeyToken(const KeyPress& press) {
   if (press.isBreak) return "Ctrl+Break";
   if (press.length == 0) return "Shift";
-  for (const NamedKey& key : kNamedKeys) {
-    if (key.length == press.length && key.first == press.bytes[0] && (key.length == 1 || key.second == press.bytes[1]))
-      return key.name;
-  }
+  if (std::string name = PlainName(press); !name.empty()) return name;
   if (press.length == 1) {
     std::uint8_t c = press.bytes[0];
     if (c >= 1 && c <= 26) return std::string("Ctrl+") + static_cast<char>('A' + c - 1);
@@ -195,51 +170,31 @@ std::string KeyToken(const KeyPress& press) {
 
 bool ParseKeyToken(std::string_view token, KeyPress& press) {
   press = KeyPress{};
-  for (const NamedKey& key : kNamedKeys) {
-    if (Same(token, key.name)) {
-      press.length = key.length, press.bytes[0] = key.first, press.bytes[1] = key.second;
-      return true;
-    }
-  }
   if (Same(token, "Ctrl+Break")) {
     press.isBreak = true;
     return true;
   }
-  if (token.size() == 6 && StartsWith(token, "Ctrl+") && std::isalpha(static_cast<unsigned char>(token[5]))) {
-    press.length = 1;
-    press.bytes[0] = static_cast<std::uint8_t>(std::toupper(static_cast<unsigned char>(token[5])) - 'A' + 1);
-    return true;
-  }
-  // Shift+, Ctrl+ and Alt+ before a key name: the code a PC gives that key with them held.
-  unsigned held = 0;
+  if (Same(token, "Shift") || Same(token, "Ctrl") || Same(token, "Alt")) return true;  // a modifier alone
+  // A key of the table by its name, alone or after modifiers: the code a PC gives for it, or a press
+  // without a key where a PC gives none. A single character alone is that character, and a name or
+  // combination that types a character (Space, Shift+1, KP+) is refused: its token is the character.
   std::string_view rest = token;
-  for (;;) {
-    if (StartsWith(rest, "Shift+"))
-      held |= kPcShift, rest.remove_prefix(6);
-    else if (StartsWith(rest, "Ctrl+"))
-      held |= kPcCtrl, rest.remove_prefix(5);
-    else if (StartsWith(rest, "Alt+"))
-      held |= kPcAlt, rest.remove_prefix(4);
-    else
-      break;
-  }
+  unsigned held = TakeModifiers(rest);
   PcKey key;
-  if (held && !rest.empty() && FindPcKey(std::string(rest).c_str(), key)) {
+  if ((held != 0 || rest.size() > 1) && !rest.empty() && FindPcKey(rest, key)) {
+    if (held == 0 && key == PcKey::Space) return ParseKeyToken("Code:32", press);
     PcKeyResult result = LookUpPcKey(key, held);
-    if (result.kind == PcKeyResult::Text) return false;  // Shift with a character key: the character is its token
-    press = result.press;                                // no code on a PC: a press without a key
+    if (result.kind == PcKeyResult::Text) return false;
+    press = result.press;
     return true;
   }
+  if (held != 0) return false;
   if (StartsWith(token, "Code:")) return ParseCode(token.substr(5), press);
-  for (const Modifier& modifier : kModifiers) {
-    if (StartsWith(token, modifier.prefix))
-      return TableCode(modifier, std::string(token.substr(std::char_traits<char>::length(modifier.prefix))).c_str(),
-                       press);
-  }
   long c = DecodeOne(token);
   int code = c > 32 ? Cp437FromUnicode(static_cast<char32_t>(c)) : -1;
   if (code < 33 || code == 0xFF) return false;
-  press.length = 1, press.bytes[0] = static_cast<std::uint8_t>(code);
+  press.length = 1;
+  press.bytes[0] = static_cast<std::uint8_t>(code);
   return true;
 }
 
@@ -249,67 +204,145 @@ std::string StepToken(std::uint64_t step, double seconds) {
   return text;
 }
 
-bool ParseKeyScript(const std::vector<std::string>& arguments, KeyScript& script, std::string& error) {
-  script = KeyScript{};
-  double now = 0, gap = 0.5;
-  bool atPending = false;  // an at: token waits for its key
+namespace {
+
+// A script read so far: the time reached, the gap between keys, and an at: token waiting for its key.
+struct Reading {
+  KeyScript script;
+  double now = 0;
+  double gap = 0.5;
+  bool atPending = false;
   ScriptEvent at;
-  std::int64_t lastStep = -1;
+  std::int32_t lastStep = -1;
+};
+
+// wait:S lets S seconds pass, gap:S sets the time between keys.
+bool ReadTime(Reading& reading, const std::string& token, std::string& error) {
+  bool wait = StartsWith(token, "wait:");
+  if (reading.atPending) {
+    error = "'" + Shown(token) + "' comes between an at: token and its key";
+    return false;
+  }
+  double seconds = 0;
+  if (!ParseTime(token, wait ? 5 : 4, seconds, error)) return false;
+  if (wait) {
+    reading.now += seconds;
+  } else {
+    reading.gap = seconds;
+  }
+  return true;
+}
+
+// at:STEP+SECONDS: the next key comes at that input step, SECONDS after it began.
+bool ReadStep(Reading& reading, const std::string& token, std::string& error) {
+  if (reading.atPending) {
+    error = "two at: tokens without a key between them at '" + Shown(token) + "'";
+    return false;
+  }
+  std::string place = token.substr(3);
+  std::string offset = "0";
+  if (std::size_t plus = place.find('+'); plus != std::string::npos) {
+    offset = place.substr(plus + 1);
+    place.resize(plus);
+  }
+  // At most nine digits: the longest step has nine, and nothing overflows on the way.
+  std::int32_t step = 0;
+  bool digits = !place.empty() && place.size() <= 9;
+  for (char c : place) {
+    if (c < '0' || c > '9') digits = false;
+    if (digits) step = step * 10 + (c - '0');
+  }
+  double seconds = 0;
+  if (!digits || step > kLongestStep || !ParseSeconds(offset, seconds) || seconds > kLongestPressSeconds) {
+    error = "bad step in token '" + Shown(token) + "'";
+    return false;
+  }
+  if (step < reading.lastStep) {
+    error = "the step goes back at token '" + Shown(token) + "'";
+    return false;
+  }
+  reading.at = ScriptEvent{};
+  reading.lastStep = step;
+  reading.at.step = step;
+  reading.at.time = seconds;
+  reading.atPending = true;
+  return true;
+}
+
+// A key or Close: at its step, or the gap after the last one.
+bool ReadKey(Reading& reading, const std::string& token, std::string& error) {
+  ScriptEvent event = reading.atPending ? reading.at : ScriptEvent{};
+  if (Same(token, "Close")) {
+    event.close = true;
+  } else if (!ParseKeyToken(token, event.press)) {
+    error = TypesCharacter(token) ? "the token '" + Shown(token) + "' types a character: write the character itself"
+                                  : "unknown key token '" + Shown(token) + "'";
+    return false;
+  }
+  if (reading.atPending) {
+    reading.now = 0;  // later presses without a step count from this one
+    reading.atPending = false;
+  } else {
+    reading.now += reading.gap;
+    event.time = reading.now;
+  }
+  reading.script.events.push_back(event);
+  return true;
+}
+
+bool ReadToken(Reading& reading, const std::string& token, std::string& error) {
+  if (StartsWith(token, "wait:") || StartsWith(token, "gap:")) return ReadTime(reading, token, error);
+  if (StartsWith(token, "at:")) return ReadStep(reading, token, error);
+  return ReadKey(reading, token, error);
+}
+
+// The words of a line as the runner reads them: runs of bytes between white space.
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// Calls `act` with each token of the runner's arguments, comment lines left out, until it returns false.
+template <typename Act>
+bool EachToken(const std::vector<std::string>& arguments, Act act) {
   for (const std::string& argument : arguments) {
-    std::istringstream lines(argument);
-    std::string line;
-    while (std::getline(lines, line)) {
+    std::string_view rest = argument;
+    while (!rest.empty()) {
+      std::size_t lineEnd = rest.find('\n');
+      std::string_view line = rest.substr(0, lineEnd);
+      rest.remove_prefix(lineEnd == std::string_view::npos ? rest.size() : lineEnd + 1);
       std::size_t first = line.find_first_not_of(" \t\r");
-      if (first != std::string::npos && line.compare(first, 2, "# ") == 0) continue;
-      std::istringstream words(line);
-      std::string token;
-      while (words >> token) {
-        double seconds = 0;
-        if (StartsWith(token, "wait:") || StartsWith(token, "gap:")) {
-          bool wait = StartsWith(token, "wait:");
-          if (atPending) return error = "'" + Shown(token) + "' comes between an at: token and its key", false;
-          if (!ParseTime(token, wait ? 5 : 4, seconds, error)) return false;
-          if (wait)
-            now += seconds;
-          else
-            gap = seconds;
-          continue;
-        }
-        if (StartsWith(token, "at:")) {
-          if (atPending) return error = "two at: tokens without a key between them at '" + Shown(token) + "'", false;
-          std::string place = token.substr(3), offset = "0";
-          if (std::size_t plus = place.find('+'); plus != std::string::npos)
-            offset = place.substr(plus + 1), place.resize(plus);
-          char* end = nullptr;
-          long long step = std::strtoll(place.c_str(), &end, 10);
-          if (place.empty() || *end != '\0' || !std::isdigit(static_cast<unsigned char>(place[0])) || step < 0 ||
-              !ParseSeconds(offset, seconds) || seconds > kLongestWait)
-            return error = "bad step in token '" + Shown(token) + "'", false;
-          if (step < lastStep) return error = "the step goes back at token '" + Shown(token) + "'", false;
-          at = ScriptEvent{};
-          at.step = lastStep = step;
-          at.time = seconds;
-          atPending = true;
-          continue;
-        }
-        ScriptEvent event = atPending ? at : ScriptEvent{};
-        if (Same(token, "Close")) {
-          event.close = true;
-        } else if (!ParseKeyToken(token, event.press)) {
-          return error = "unknown key token '" + Shown(token) + "'", false;
-        }
-        if (atPending) {
-          now = 0;  // later presses without a step count from this one
-          atPending = false;
-        } else {
-          now += gap;
-          event.time = now;
-        }
-        script.events.push_back(event);
+      if (first != std::string_view::npos && line.substr(first, 2) == "# ") continue;
+      for (;;) {
+        std::size_t begin = 0;
+        while (begin < line.size() && IsSpace(line[begin])) ++begin;
+        std::size_t end = begin;
+        while (end < line.size() && !IsSpace(line[end])) ++end;
+        if (begin == end) break;
+        if (!act(line.substr(begin, end - begin))) return false;
+        line.remove_prefix(end);
       }
     }
   }
-  if (atPending) return error = "an at: token has no key after it", false;
-  script.end = now;
+  return true;
+}
+
+}  // namespace
+
+bool ParseKeyScript(const std::vector<std::string>& arguments, KeyScript& script, std::string& error) {
+  script = KeyScript{};
+  Reading reading;
+  // Room for every press at once: a long recording never holds twice its presses while it grows.
+  std::size_t presses = 0;
+  EachToken(arguments, [&presses](std::string_view token) {
+    presses += !StartsWith(token, "wait:") && !StartsWith(token, "gap:") && !StartsWith(token, "at:");
+    return true;
+  });
+  reading.script.events.reserve(presses);
+  if (!EachToken(arguments, [&](std::string_view token) { return ReadToken(reading, std::string(token), error); }))
+    return false;
+  if (reading.atPending) {
+    error = "an at: token has no key after it";
+    return false;
+  }
+  script = std::move(reading.script);
+  script.end = reading.now;
   return true;
 }

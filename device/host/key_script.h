@@ -18,10 +18,18 @@ bool ParseKeyToken(std::string_view token, KeyPress& press);
 // through every moment of it, so a longer one would keep the runner busy for hours.
 inline constexpr double kLongestWait = 3600;
 
+// The limits of an at:STEP+SECONDS token, which the recorder keeps to as well, so that whatever it
+// writes reads back. A day at the title is under five million steps and a day of held keys about as
+// many: a hundred million is twenty days of either, which the runner still goes through in seconds.
+// A press that came more than a day after its step began is written as a day later: only the pace of
+// a played-back session uses the seconds.
+inline constexpr std::int32_t kLongestStep = 100'000'000;
+inline constexpr double kLongestPressSeconds = 86400;
+
 // Reads the runner's tokens (keys, key names, Close, wait:S, gap:S, at:STEP+SECONDS before a key);
 // each argument may hold several, and lines of it that begin with "# " are comments.
 // False, with `error` naming the token (bytes other than printable ASCII as \xHH, a backslash
-// as \\), for one it does not know or a time beyond kLongestWait.
+// as \\), for one it does not know, a time beyond kLongestWait or a step beyond the limits above.
 bool ParseKeyScript(const std::vector<std::string>& arguments, KeyScript& script, std::string& error);
 
 // The position of a recorded press: "at:STEP+SECONDS", to the millisecond.

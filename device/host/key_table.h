@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 #include "device/platform.h"
 
@@ -45,4 +47,16 @@ PcKeyResult LookUpPcKey(PcKey key, unsigned modifiers);
 
 // The key with that name (any case): "A", "3", "Enter", "Esc", "Left", "PgUp", "F11", "KP8"...
 // Returns false when there is none.
-bool FindPcKey(const char* name, PcKey& key);
+bool FindPcKey(std::string_view name, PcKey& key);
+
+// The key the browser calls `code` (KeyboardEvent.code: "KeyA", "ArrowUp", "Numpad1"...); false for none.
+bool FindPcKeyByWebCode(std::string_view code, PcKey& key);
+
+// Each key's names, in the table's order: in key scripts, as an X11 keysym and as the browser's code.
+struct PcKeyNames {
+  PcKey key;
+  const char* name;
+  const char* x11;
+  const char* web;
+};
+std::vector<PcKeyNames> AllPcKeyNames();

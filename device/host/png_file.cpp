@@ -6,44 +6,60 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
+#include <filesystem>
 #include <vector>
 
+#include "device/file_system.h"
 #include "device/screen.h"
+#include "device/shown.h"
 
 namespace {
 
-// Writes one PNG: `describe` sets the header (and palette), `row(y)` gives each row's bytes.
 template <typename Describe, typename Row>
-bool WritePngFile(const std::string& path, int height, Describe describe, Row row, std::string& error) {
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-  if (!file) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
+bool WritePngInto(FILE* file, const std::string& path, int height, Describe describe, Row row, std::string& error) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
     png_destroy_write_struct(&png, nullptr);
-    error = path + ": out of memory";
+    error = Shown(path) + ": out of memory";
     return false;
   }
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    error = path + ": cannot write the image";
+    error = Shown(path) + ": cannot write the image";
     return false;
   }
-  png_init_io(png, file.get());
+  png_init_io(png, file);
   describe(png, info);
   png_write_info(png, info);
   for (int y = 0; y < height; ++y) png_write_row(png, row(y));
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
-  if (std::fflush(file.get()) != 0) {
-    error = path + ": " + std::strerror(errno);
+  if (std::fflush(file) != 0) {
+    error = Shown(path) + ": " + std::strerror(errno);
     return false;
   }
   return true;
+}
+
+// Writes one PNG: `describe` sets the header (and palette), `row(y)` gives each row's bytes. A file
+// that could not be written whole (a full disk) is taken away again rather than left half an image.
+template <typename Describe, typename Row>
+bool WritePngFile(const std::string& path, int height, Describe describe, Row row, std::string& error) {
+  FILE* file = HostOpenStream(path, "wb");
+  if (!file) {
+    error = Shown(path) + ": " + std::strerror(errno);
+    return false;
+  }
+  std::error_code ignored;
+  bool regular = std::filesystem::is_regular_file(Utf8Path(path), ignored);
+  bool written = WritePngInto(file, path, height, describe, row, error);
+  if (std::fclose(file) != 0 && written) {
+    error = Shown(path) + ": " + std::strerror(errno);
+    written = false;
+  }
+  if (!written && regular) std::filesystem::remove(Utf8Path(path), ignored);
+  return written;
 }
 
 }  // namespace
@@ -69,7 +85,9 @@ bool WriteRgbPng(const std::string& path, const std::uint32_t* pixels, int width
   auto row = [&](int y) {
     for (int x = 0; x < width; ++x) {
       std::uint32_t p = pixels[static_cast<std::size_t>(y) * width + x];
-      bytes[3 * x] = (p >> 16) & 0xFF, bytes[3 * x + 1] = (p >> 8) & 0xFF, bytes[3 * x + 2] = p & 0xFF;
+      bytes[3 * x] = (p >> 16) & 0xFF;
+      bytes[3 * x + 1] = (p >> 8) & 0xFF;
+      bytes[3 * x + 2] = p & 0xFF;
     }
     return bytes.data();
   };

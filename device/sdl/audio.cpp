@@ -2,7 +2,9 @@
 #include "device/sdl/audio.h"
 
 #include <SDL.h>
+#if !defined(_WIN32)
 #include <dlfcn.h>
+#endif
 
 #include <vector>
 
@@ -20,6 +22,7 @@ struct Audio {
 
 Audio audio;
 
+#if !defined(_WIN32)
 // ALSA reports a missing sound card on stderr, eight lines of it, before SDL hears of the failure.
 // The game plays on silently without sound, so those lines are only noise: give ALSA a handler
 // that drops them (SDL loads the same library, so the handler holds for SDL's use of it too).
@@ -32,6 +35,9 @@ void SilenceAlsa() {
   auto setHandler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
   if (setHandler) setHandler(DropAlsaMessage);
 }
+#else
+void SilenceAlsa() {}  // Windows has no ALSA
+#endif
 
 void OpenAudio() {
   if (audio.tried) return;

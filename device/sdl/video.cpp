@@ -3,8 +3,10 @@
 #include "device/sdl/video.h"
 
 #include <SDL.h>
+#if !defined(_WIN32)
 #include <dlfcn.h>
 #include <stdlib.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "device/file_system.h"
 #include "device/host/frame_convert.h"
 #include "device/platform.h"
 #include "device/sdl/clock.h"
@@ -203,6 +206,7 @@ void FitToDesktop() {
   SDL_SetWindowPosition(video.window, x, y);
 }
 
+#if !defined(_WIN32)
 // SDL ends its own event wait by sending an event to the window over a second X connection. When
 // the run ends just then, the server may take the window's destruction first and answer that event
 // with BadWindow, and Xlib's default handler would end the process with status 1 at its very end.
@@ -233,6 +237,9 @@ void InstallXErrorHandler() {
   auto setHandler = reinterpret_cast<XlibErrorHandler (*)(XlibErrorHandler)>(dlsym(xlib, "XSetErrorHandler"));
   if (setHandler) previousXHandler = setHandler(DropLateWakeupError);
 }
+#else
+void InstallXErrorHandler() {}  // Windows has no Xlib
+#endif
 
 // Why there is no display to show the window on, as SDL's error.
 void SetNoDisplayError() {
@@ -247,6 +254,9 @@ void SetNoDisplayError() {
 // console driver are tried in SDL's own order, and Wayland is left out. The player's own
 // SDL_VIDEODRIVER still wins.
 bool StartVideo() {
+#if defined(_WIN32)
+  return SDL_Init(SDL_INIT_VIDEO) == 0;  // Windows' own video driver, always there
+#else
   if (SDL_getenv("SDL_VIDEODRIVER") || SDL_getenv("WAYLAND_DISPLAY")) return SDL_Init(SDL_INIT_VIDEO) == 0;
   const char* display = SDL_getenv("DISPLAY");
   for (const char* driver : {"x11", "kmsdrm"}) {
@@ -258,6 +268,7 @@ bool StartVideo() {
   }
   SetNoDisplayError();
   return false;
+#endif
 }
 
 }  // namespace
@@ -265,8 +276,8 @@ bool StartVideo() {
 const char* OpenWindow() {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   // The window's class is the menu entry's name, so that a desktop puts the window under its icon.
-  setenv("SDL_VIDEO_X11_WMCLASS", VANTORISK_APP_ID, 0);
-  setenv("SDL_VIDEO_WAYLAND_WMCLASS", VANTORISK_APP_ID, 0);
+  SDL_setenv("SDL_VIDEO_X11_WMCLASS", VANTORISK_APP_ID, 0);
+  SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", VANTORISK_APP_ID, 0);
   if (!StartVideo()) return "no display";
   // Without a display SDL falls back to drawing nowhere; only a player who asks for that gets it.
   std::string driver = SDL_GetCurrentVideoDriver();
@@ -340,10 +351,10 @@ void SaveScreenshot() {
   for (int number = 1; number <= 9999; ++number) {
     char name[32];
     std::snprintf(name, sizeof name, "screenshot-%04d.png", number);
-    fs::path path = fs::path(Settings().screenshotFolder) / name;
+    fs::path path = Utf8Path(Settings().screenshotFolder) / name;
     if (fs::exists(path, error)) continue;
     std::string message;
-    if (!WriteScreenshot(path.string(), video.frame.data(), video.frameWidth, video.frameHeight, message))
+    if (!WriteScreenshot(Utf8Name(path), video.frame.data(), video.frameWidth, video.frameHeight, message))
       std::fprintf(stderr, "vantorisk: %s\n", message.c_str());
     return;
   }

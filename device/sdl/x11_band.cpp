@@ -63,14 +63,21 @@ XBand* OpenBand(SDL_Window* window, int width) {
       XShmAttach(display, &band->segment);
       XSync(display, False);
       XSetErrorHandler(before);
-      if (attachFailed) shmdt(band->segment.shmaddr), band->segment.shmaddr = nullptr, usable = false;
+      if (attachFailed) {
+        shmdt(band->segment.shmaddr);
+        band->segment.shmaddr = nullptr;
+        usable = false;
+      }
     } else {
       band->segment.shmaddr = band->image->data = nullptr;
     }
     shmctl(band->segment.shmid, IPC_RMID, nullptr);  // gone once both sides let go
   }
   if (!usable) {
-    if (band->image) band->image->data = nullptr, XDestroyImage(band->image);
+    if (band->image) {
+      band->image->data = nullptr;
+      XDestroyImage(band->image);
+    }
     delete band;
     return nullptr;
   }

@@ -6,43 +6,6 @@
 
 namespace {
 
-struct CodeEntry {
-  std::string_view code;
-  PcKey key;
-};
-
-// clang-format off
-constexpr CodeEntry kCodes[] = {
-    {"Escape", PcKey::Escape}, {"Digit1", PcKey::Digit1}, {"Digit2", PcKey::Digit2}, {"Digit3", PcKey::Digit3},
-    {"Digit4", PcKey::Digit4}, {"Digit5", PcKey::Digit5}, {"Digit6", PcKey::Digit6}, {"Digit7", PcKey::Digit7},
-    {"Digit8", PcKey::Digit8}, {"Digit9", PcKey::Digit9}, {"Digit0", PcKey::Digit0}, {"Minus", PcKey::Minus},
-    {"Equal", PcKey::Equals}, {"Backspace", PcKey::Backspace}, {"Tab", PcKey::Tab},
-    {"KeyQ", PcKey::Q}, {"KeyW", PcKey::W}, {"KeyE", PcKey::E}, {"KeyR", PcKey::R}, {"KeyT", PcKey::T},
-    {"KeyY", PcKey::Y}, {"KeyU", PcKey::U}, {"KeyI", PcKey::I}, {"KeyO", PcKey::O}, {"KeyP", PcKey::P},
-    {"BracketLeft", PcKey::LeftBracket}, {"BracketRight", PcKey::RightBracket}, {"Enter", PcKey::Enter},
-    {"KeyA", PcKey::A}, {"KeyS", PcKey::S}, {"KeyD", PcKey::D}, {"KeyF", PcKey::F}, {"KeyG", PcKey::G},
-    {"KeyH", PcKey::H}, {"KeyJ", PcKey::J}, {"KeyK", PcKey::K}, {"KeyL", PcKey::L},
-    {"Semicolon", PcKey::Semicolon}, {"Quote", PcKey::Quote}, {"Backquote", PcKey::Backquote},
-    {"Backslash", PcKey::Backslash}, {"IntlBackslash", PcKey::Backslash},
-    {"KeyZ", PcKey::Z}, {"KeyX", PcKey::X}, {"KeyC", PcKey::C}, {"KeyV", PcKey::V}, {"KeyB", PcKey::B},
-    {"KeyN", PcKey::N}, {"KeyM", PcKey::M}, {"Comma", PcKey::Comma}, {"Period", PcKey::Period},
-    {"Slash", PcKey::Slash}, {"Space", PcKey::Space},
-    {"F1", PcKey::F1}, {"F2", PcKey::F2}, {"F3", PcKey::F3}, {"F4", PcKey::F4}, {"F5", PcKey::F5},
-    {"F6", PcKey::F6}, {"F7", PcKey::F7}, {"F8", PcKey::F8}, {"F9", PcKey::F9}, {"F10", PcKey::F10},
-    {"F11", PcKey::F11},
-    {"Home", PcKey::Home}, {"ArrowUp", PcKey::Up}, {"PageUp", PcKey::PageUp}, {"ArrowLeft", PcKey::Left},
-    {"ArrowRight", PcKey::Right}, {"End", PcKey::End}, {"ArrowDown", PcKey::Down}, {"PageDown", PcKey::PageDown},
-    {"Insert", PcKey::Insert}, {"Delete", PcKey::Delete},
-    {"Numpad7", PcKey::Keypad7}, {"Numpad8", PcKey::Keypad8}, {"Numpad9", PcKey::Keypad9},
-    {"Numpad4", PcKey::Keypad4}, {"Numpad5", PcKey::Keypad5}, {"Numpad6", PcKey::Keypad6},
-    {"Numpad1", PcKey::Keypad1}, {"Numpad2", PcKey::Keypad2}, {"Numpad3", PcKey::Keypad3},
-    {"Numpad0", PcKey::Keypad0}, {"NumpadDecimal", PcKey::KeypadPeriod}, {"NumpadDivide", PcKey::KeypadSlash},
-    {"NumpadMultiply", PcKey::KeypadStar}, {"NumpadSubtract", PcKey::KeypadMinus},
-    {"NumpadAdd", PcKey::KeypadPlus}, {"NumpadEnter", PcKey::KeypadEnter},
-    {"Pause", PcKey::Pause}, {"ScrollLock", PcKey::ScrollLock},
-};
-// clang-format on
-
 // The one Unicode character `text` holds (UTF-8), or -1 for none or several: key names such as
 // "Dead" or "Unidentified" are words.
 long SingleCharacter(std::string_view text) {
@@ -71,13 +34,12 @@ bool ToPcKey(const WebKeyEvent& event, PcKey& key) {
     key = kLetters[(typed | 0x20) - 'a'];
     return true;
   }
-  for (const CodeEntry& entry : kCodes) {
-    if (entry.code == event.code) {
-      key = entry.key;
-      return true;
-    }
+  // The key table names each key's code; the key left of Z on non-US keyboards is one more backslash.
+  if (event.code == "IntlBackslash") {
+    key = PcKey::Backslash;
+    return true;
   }
-  return false;
+  return FindPcKeyByWebCode(event.code, key);
 }
 
 WebKeyAction Typed(std::string_view text) {

@@ -3,13 +3,16 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "device/failure.h"
 #include "device/host/frame_convert.h"
+#include "device/screen.h"
 #include "device/web/key_map_web.h"
 #include "device/web/png_stored.h"
 #include "device/web/web.h"
@@ -17,8 +20,9 @@
 // clang-format off
 EM_JS(double, WebNow, (), { return Module.vantorisk.now(); });
 
-// Sleeps through Asyncify: the browser runs until a key, a resize, a visibility change or the time.
-EM_ASYNC_JS(void, WebWait, (double ms), { await Module.vantorisk.wait(ms); });
+// Sleeps through Asyncify: the browser runs until a key, a resize, a visibility change or the
+// deadline (milliseconds on WebNow's clock, infinite for none).
+EM_ASYNC_JS(void, WebWait, (double deadline), { await Module.vantorisk.wait(deadline); });
 
 // Takes the oldest queued key event: its code and key into the buffers, the flags as the result
 // (1 Shift, 2 Ctrl, 4 Alt, 8 Num Lock, 16 repeat); -1 when the queue is empty.
@@ -42,11 +46,18 @@ EM_JS(int, WebPageSize, (int* width, int* height, double* ratio), {
 });
 
 EM_JS(int, WebOneToOne, (), { return Module.vantorisk.oneToOne; });
+EM_JS(int, WebFitRule, (), { return Module.vantorisk.fitRule; });
 
-EM_JS(void, WebShow, (const std::uint32_t* rgba, int width, int height, double left, double top, double cssWidth,
-                      double cssHeight), {
-  Module.vantorisk.show(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height, left, top,
-                        cssWidth, cssHeight);
+// The screen at its own size, RGBA bytes, to be shown on the canvas.
+EM_JS(void, WebShow, (const std::uint32_t* rgba, int width, int height), {
+  Module.vantorisk.show(new Uint8Array(HEAPU8.buffer, rgba, width * height * 4), width, height);
+});
+
+// The canvas: `width` x `height` device pixels (0: the screen's own size) shown at `left`, `top`,
+// `cssWidth` x `cssHeight` in CSS pixels.
+EM_JS(void, WebPlace, (int width, int height, double left, double top, double cssWidth, double cssHeight), {
+  Module.vantoriskPicture.setPlace({ width : width, height : height, left : left, top : top, cssWidth : cssWidth,
+                                     cssHeight : cssHeight });
 });
 
 EM_JS(void, WebTone, (double frequency, double seconds), { Module.vantorisk.tone(frequency, seconds); });
@@ -67,7 +78,7 @@ struct Page {
   std::vector<std::uint8_t> frame;
   int frameWidth = 0;
   int frameHeight = 0;
-  std::vector<std::uint32_t> pixels;
+  std::vector<std::uint32_t> rgba;
 };
 
 Page page;
@@ -77,33 +88,40 @@ void Post(const KeyPress& press) {
   PostKeyPress(press);
 }
 
-// Draws the last frame as the window places it: the largest whole multiple of 640 x 480 that fits
-// the page, centred on black (the largest 4:3 rectangle on a smaller page); with ?scale=1, at its own size.
-void Redraw() {
-  if (page.frame.empty()) return;
+// The 16 colours as the canvas takes them: red, green, blue, alpha in memory order.
+std::array<std::uint32_t, 16> MakeRgba() {
+  std::array<std::uint32_t, 16> table{};
+  for (int colour = 0; colour < 16; ++colour) {
+    const std::uint8_t bytes[4] = {kPalette[colour][0], kPalette[colour][1], kPalette[colour][2], 0xFF};
+    std::memcpy(&table[colour], bytes, sizeof bytes);
+  }
+  return table;
+}
+
+const std::array<std::uint32_t, 16> kRgba = MakeRgba();
+
+// Fits the picture to the page's size in device pixels, so it stays sharp at any pixel ratio;
+// with ?scale=1 the canvas takes the screen's own size.
+void Place() {
   int cssWidth = 0, cssHeight = 0;
   double ratio = 1;
   WebPageSize(&cssWidth, &cssHeight, &ratio);
-  int width, height;
-  double left, top, shownWidth, shownHeight;
-  if (WebOneToOne()) {
-    width = page.frameWidth, height = page.frameHeight;
-    shownWidth = width, shownHeight = height;
-    page.pixels.resize(static_cast<std::size_t>(width) * height);
-    ConvertFrame(page.frame.data(), width, height, page.pixels.data(), width);
-  } else {
-    int deviceWidth = std::max(1, static_cast<int>(std::lround(cssWidth * ratio)));
-    int deviceHeight = std::max(1, static_cast<int>(std::lround(cssHeight * ratio)));
-    PicturePlace place = PlacePicture(deviceWidth, deviceHeight, false);
-    width = std::max(place.width, 4), height = std::max(place.height, 3);
-    shownWidth = width / ratio, shownHeight = height / ratio;
-    page.pixels.resize(static_cast<std::size_t>(width) * height);
-    ScaleFrame(page.frame.data(), page.frameWidth, page.frameHeight, width, height, page.pixels.data(), width);
+  if (WebOneToOne()) return WebPlace(0, 0, 0, 0, 0, 0);
+  int deviceWidth = std::max(1, static_cast<int>(std::lround(cssWidth * ratio)));
+  int deviceHeight = std::max(1, static_cast<int>(std::lround(cssHeight * ratio)));
+  PictureFit fit = FitPicture(deviceWidth, deviceHeight, static_cast<FitRule>(std::clamp(WebFitRule(), 0, 2)));
+  int width = std::max(fit.width, 4), height = std::max(fit.height, 3);
+  double left = fit.x / ratio, top = fit.y / ratio;
+  // At a whole pixel ratio the canvas takes whole CSS pixels: the browser rounds a box of a third
+  // of a pixel its own way and then scales the whole canvas by a pixel, which blurs it.
+  int whole = static_cast<int>(std::lround(ratio));
+  if (whole > 1 && std::fabs(ratio - whole) < 1e-6) {
+    width -= width % whole;
+    height -= height % whole;
+    left = (deviceWidth - width) / 2 / whole;
+    top = (deviceHeight - height) / 2 / whole;
   }
-  left = std::max(0.0, (cssWidth - shownWidth) / 2), top = std::max(0.0, (cssHeight - shownHeight) / 2);
-  // The canvas takes red, green, blue, alpha in memory order.
-  for (std::uint32_t& p : page.pixels) p = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
-  WebShow(page.pixels.data(), width, height, left, top, shownWidth, shownHeight);
+  WebPlace(width, height, left, top, width / ratio, height / ratio);
 }
 
 void SaveScreenshot() {
@@ -135,7 +153,7 @@ void Drain() {
   }
   int width, height;
   double ratio;
-  if (WebPageSize(&width, &height, &ratio)) Redraw();
+  if (WebPageSize(&width, &height, &ratio)) Place();
 }
 
 }  // namespace
@@ -162,16 +180,22 @@ void PlatformPumpEvents(double waitUntil) {
   while (page.presses == before) {
     double left = waitUntil - PlatformNow();
     if (left <= 0) return;
-    // The browser's timers wake no earlier than asked: the clock decides whether the time has come.
-    WebWait(std::isinf(left) ? -1.0 : left * 1000.0);
+    // The wait runs to the deadline itself, not for a length counted from when it began.
+    WebWait(std::isinf(waitUntil) ? waitUntil : page.clockStart + waitUntil * 1000.0);
     Drain();
   }
 }
 
 void PlatformPresent(const std::uint8_t* pixels, int width, int height) {
   page.frame.assign(pixels, pixels + static_cast<std::size_t>(width) * height);
-  page.frameWidth = width, page.frameHeight = height;
-  Redraw();
+  page.frameWidth = width;
+  page.frameHeight = height;
+  page.rgba.resize(page.frame.size());
+  for (std::size_t i = 0; i < page.frame.size(); ++i) page.rgba[i] = kRgba[page.frame[i] & 15];
+  int cssWidth, cssHeight;
+  double ratio;
+  if (WebPageSize(&cssWidth, &cssHeight, &ratio)) Place();
+  WebShow(page.rgba.data(), width, height);
 }
 
 void PlatformTone(int frequency, double seconds) {

@@ -68,7 +68,10 @@ std::vector<std::uint8_t> EncodeStoredPng(const std::uint8_t* pixels, int width,
     at += size;
   } while (at < raw.size());
   std::uint32_t a = 1, b = 0;
-  for (std::uint8_t byte : raw) a = (a + byte) % 65521, b = (b + a) % 65521;
+  for (std::uint8_t byte : raw) {
+    a = (a + byte) % 65521;
+    b = (b + a) % 65521;
+  }
   Put32(zlib, b << 16 | a);
   Chunk(out, "IDAT", zlib);
   Chunk(out, "IEND", {});

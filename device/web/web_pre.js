@@ -18,6 +18,9 @@ Module.vantorisk = (function () {
     storageError: '',
     printScreenDown: false,
     oneToOne: /[?&]scale=1(&|$)/.test(location.search),
+    // How the picture fills the page (FitRule): 0 sharp, 1 whole multiples only, 2 smooth.
+    fitRule: /[?&]integer=1(&|$)/.test(location.search) ? 1 : /[?&]smooth=1(&|$)/.test(location.search) ? 2 : 0,
+    woken: false,  // a key or a change came while no wait was listening
   };
 
   // Milliseconds of play: time in a hidden tab does not count, so the game picks up where it was.
@@ -26,23 +29,52 @@ Module.vantorisk = (function () {
     return t - v.hiddenTotal - (v.hiddenSince === null ? 0 : t - v.hiddenSince);
   };
 
+  // Runs `then` once the browser has looked at its other tasks, without a timer's delay.
+  const channel = new MessageChannel();
+  let soonQueue = [];
+  channel.port1.onmessage = function () {
+    const due = soonQueue;
+    soonQueue = [];
+    for (const then of due) then();
+  };
+  v.soon = function (then) {
+    soonQueue.push(then);
+    channel.port2.postMessage(0);
+  };
+
   v.wakeUp = function () {
     const wake = v.wake;
     v.wake = null;
     if (wake) wake();
+    else v.woken = true;
   };
 
-  // Resolves at the first key, resize or visibility change, or after `ms` (never when negative).
-  v.wait = function (ms) {
-    return new Promise(function (resolve) {
-      let timer = 0;
-      v.forever = ms < 0;
-      v.wake = function () {
-        clearTimeout(timer);
-        v.forever = false;
-        resolve();
-      };
-      if (ms >= 0 && !document.hidden) timer = setTimeout(v.wakeUp, ms);
+  // Resolves at the first key, resize or visibility change, or at `deadline` on the clock of
+  // v.now() (never when it is infinite). The screens still queued for the display are shown first.
+  v.wait = function (deadline) {
+    v.woken = false;
+    return Module.vantoriskPicture.drained().then(function () {
+      return new Promise(function (resolve) {
+        let timer = 0;
+        v.forever = deadline === Infinity;
+        v.wake = function () {
+          clearTimeout(timer);
+          v.forever = false;
+          resolve();
+        };
+        // The deadline, not the timer, ends the wait. Timers count whole milliseconds and one set
+        // from another waits at least 4 ms, so the timer takes the whole milliseconds and the
+        // fraction left is waited out through messages, which are not held back.
+        const arm = function () {
+          const left = deadline - v.now();
+          if (left <= 0) v.wakeUp();
+          else if (document.hidden) return;
+          else if (left >= 1) timer = setTimeout(arm, Math.floor(left));
+          else v.soon(arm);
+        };
+        if (v.woken) v.wakeUp();
+        else if (deadline !== Infinity) arm();
+      });
     });
   };
 
@@ -99,19 +131,11 @@ Module.vantorisk = (function () {
     return document.getElementById('screen');
   };
 
-  // Shows `width` x `height` RGBA pixels at `left`, `top` in CSS pixels, `cssWidth` wide.
-  v.show = function (rgba, width, height, left, top, cssWidth, cssHeight) {
-    const canvas = v.canvas();
-    if (!canvas) return;
-    if (canvas.width !== width || canvas.height !== height) {
-      canvas.width = width;
-      canvas.height = height;
-    }
-    canvas.style.left = left + 'px';
-    canvas.style.top = top + 'px';
-    canvas.style.width = cssWidth + 'px';
-    canvas.style.height = cssHeight + 'px';
-    canvas.getContext('2d').putImageData(new ImageData(rgba, width, height), 0, 0);
+  // A presented screen, `width` x `height` RGBA pixels at its own size (device/web/picture.js).
+  v.show = function (rgba, width, height) {
+    Module.vantoriskPicture.present(rgba, width, height);
+  };
+  Module.vantoriskPicture.onPainted = function (canvas) {
     if (++v.frames === 1) v.firstFrameAt = performance.now();
     if (typeof window.vantoriskOnFrame === 'function') window.vantoriskOnFrame(canvas, v.frames);
   };
@@ -166,7 +190,7 @@ Module.vantorisk = (function () {
   });
   document.addEventListener('visibilitychange', function () {
     if (document.hidden) {
-      v.hiddenSince = performance.now();
+      if (v.hiddenSince === null) v.hiddenSince = performance.now();  // a second 'hidden' keeps the first's time
       v.toneStop();
     } else if (v.hiddenSince !== null) {
       v.hiddenTotal += performance.now() - v.hiddenSince;

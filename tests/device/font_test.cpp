@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "device/font.h"
+#include "device/host/codepage.h"
 #include "tests/support/replay.h"
 
 namespace {
@@ -72,6 +74,26 @@ TEST_P(GlyphTest, PixelForPixel) {
 INSTANTIATE_TEST_SUITE_P(Glyphs, GlyphTest, testing::ValuesIn(kGlyphCases),
                          [](const testing::TestParamInfo<GlyphCase>& info) { return std::string(info.param.name); });
 
+// A code as the messages name it: 0xCE '╬'.
+std::string CodeName(int code) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "0x%02X", code);
+  char32_t c = code >= 0x80 ? kCp437Upper[code - 0x80] : code > 0x20 && code < 0x7F ? char32_t(code) : 0;
+  if (c == 0) return hex;
+  std::string utf8;
+  if (c < 0x80) {
+    utf8 += static_cast<char>(c);
+  } else if (c < 0x800) {
+    utf8 += static_cast<char>(0xC0 | c >> 6);
+    utf8 += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    utf8 += static_cast<char>(0xE0 | c >> 12);
+    utf8 += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    utf8 += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return std::string(hex) + " '" + utf8 + "'";
+}
+
 const std::uint8_t* Rows(int height, int code) { return height == 16 ? kGlyphs8x16[code] : kGlyphs8x8[code]; }
 
 bool Ink(int height, int code, int x, int y) { return Rows(height, code)[y] & (0x80 >> x); }
@@ -85,11 +107,12 @@ TEST(GlyphTables, EveryCodeHasABitmapOfItsOwn) {
       std::vector<std::uint8_t> rows(Rows(height, code), Rows(height, code) + height);
       bool blank = std::all_of(rows.begin(), rows.end(), [](std::uint8_t row) { return row == 0; });
       bool meantBlank = code == 0x00 || code == 0x20 || code == 0xFF;
-      EXPECT_EQ(blank, meantBlank) << "8x" << height << " 0x" << std::hex << code << (blank ? " is" : " is not")
+      EXPECT_EQ(blank, meantBlank) << "8x" << height << " " << CodeName(code) << (blank ? " is" : " is not")
                                    << " blank";
       if (blank) continue;
       auto [at, added] = first.emplace(rows, code);
-      EXPECT_TRUE(added) << "8x" << height << ": 0x" << std::hex << code << " has the same bitmap as 0x" << at->second;
+      EXPECT_TRUE(added) << "8x" << height << ": " << CodeName(code) << " has the same bitmap as "
+                         << CodeName(at->second);
     }
   }
 }
@@ -160,7 +183,7 @@ TEST(GlyphTables, BoxPiecesMeetTheirNeighbours) {
                            : side < 2  ? vertical[line == 'd']
                                        : horizontal[line == 'd'];
         EXPECT_EQ(Edge(height, c.code, side), want)
-            << "8x" << height << " 0x" << std::hex << int(c.code) << " at its " << sideName[side] << " should show "
+            << "8x" << height << " " << CodeName(c.code) << " at its " << sideName[side] << " should show "
             << (line == '-'   ? "no line"
                 : line == 's' ? "a single line"
                               : "a double line");

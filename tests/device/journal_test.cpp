@@ -2,7 +2,12 @@
 #include "device/journal.h"
 #include "device/host/key_script.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <cmath>
 #include <filesystem>
@@ -148,9 +153,98 @@ INSTANTIATE_TEST_SUITE_P(Sessions, RecordedSession, testing::Values(
     SessionCase{"ClosedDuringTheTeleportMessage",
                 "x 1 Down Down Down Down Down Down Down Down Down Left Left Left wait:1"},
     SessionCase{"BreakOnTheTitleAndAnyKey", "wait:0.8 Ctrl+Break wait:0.4 Shift"},
-    SessionCase{"BreakInTheNamePrompt", "x 1 Esc A Ctrl+Break x"}),
+    SessionCase{"BreakInTheNamePrompt", "x 1 Esc A Ctrl+Break x"},
+    // The menu's key comes an hour and more after its wait began.
+    SessionCase{"PressAnHourIntoItsWait", "x wait:3600 wait:200 4"}),
     [](const testing::TestParamInfo<SessionCase>& info) { return std::string(info.param.name); });
 // clang-format on
+
+// The presses a recording's text gives, as both players read it from a file.
+struct ReadBack {
+  bool read = false;
+  std::string error, note;
+  std::vector<ScriptEvent> events;
+};
+
+ReadBack ReadRecording(const std::string& path) {
+  ReadBack back;
+  std::string text;
+  KeyScript script;
+  back.read =
+      ReadKeysFile(path, "recording", text, back.error, back.note) && ParseKeyScript({text}, script, back.error);
+  back.events = script.events;
+  return back;
+}
+
+bool SameEvent(const ScriptEvent& a, const ScriptEvent& b) {
+  return a.step == b.step && a.time == b.time && a.press == b.press && a.close == b.close;
+}
+
+// A recording cut at any byte (a full disk, a kill, a power cut) reads back as the lines before the
+// cut: never refused, never a press that was not made; a cut inside a line is noted.
+TEST_F(Journal, ARecordingCutAtAnyByteReadsBackAsItsWholeLines) {
+  Record("gap:0 x 1 Down Down Left gap:0.5 Left Esc Z o \u00eb Enter 2 x 4");
+  std::string text = ReadAll(recording);
+  ReadBack whole = ReadRecording(recording);
+  ASSERT_TRUE(whole.read) << whole.error;
+  ASSERT_GT(whole.events.size(), 10u);
+  std::string cut = folder + "/cut.keys";
+  int refused = 0, madeUp = 0, unnoted = 0;
+  for (std::size_t length = 0; length <= text.size(); ++length) {
+    std::ofstream(cut, std::ios::binary | std::ios::trunc) << text.substr(0, length);
+    ReadBack back = ReadRecording(cut);
+    std::string kept = text.substr(0, length);
+    bool torn = length > 0 && kept.back() != '\n';
+    if (!back.read) {
+      if (refused++ == 0) ADD_FAILURE() << "cut after " << length << " bytes refused: " << back.error;
+      continue;
+    }
+    if (torn != !back.note.empty() && unnoted++ == 0)
+      ADD_FAILURE() << "cut after " << length << " bytes: note '" << back.note << "'";
+    // The whole lines before the cut: the header's two, then one press a line.
+    std::size_t lines = static_cast<std::size_t>(std::count(kept.begin(), kept.end(), '\n'));
+    std::size_t presses = lines > 2 ? lines - 2 : 0;
+    bool prefix = back.events.size() == presses;
+    for (std::size_t i = 0; prefix && i < presses; ++i) prefix = SameEvent(back.events[i], whole.events[i]);
+    if (!prefix && madeUp++ == 0)
+      ADD_FAILURE() << "cut after " << length << " bytes gives " << back.events.size() << " presses, not the "
+                    << presses << " of its whole lines";
+  }
+  EXPECT_EQ(refused, 0) << "of " << text.size() + 1 << " cut points";
+  EXPECT_EQ(madeUp, 0) << "of " << text.size() + 1 << " cut points";
+  EXPECT_EQ(unnoted, 0) << "of " << text.size() + 1 << " cut points";
+}
+
+// A press that came more than a day into its wait is written as a day later, which both readers take.
+TEST_F(Journal, APressMoreThanADayIntoItsWaitIsWrittenAsADay) {
+  std::string script = "x";
+  for (int hour = 0; hour < 25; ++hour) script += " wait:3600";
+  Session original = Record(script + " 4");
+  ReadBack back = ReadRecording(recording);
+  ASSERT_TRUE(back.read) << back.error;
+  auto four = std::find_if(back.events.begin(), back.events.end(), [](const ScriptEvent& e) {
+    return e.press == KeyPress{1, {'4', 0}};
+  });
+  ASSERT_NE(four, back.events.end());
+  EXPECT_EQ(four->time, kLongestPressSeconds);
+  ExpectSameRun(original, RunIn(folder, ReadAll(recording)));
+}
+
+// The recording is locked for its session: a second recorder is refused at its start and the first
+// one's file is left as it was.
+TEST_F(Journal, ASecondRecorderOnTheSameFileIsRefused) {
+  std::ofstream(recording, std::ios::binary) << "at:1 x\n";
+  int held = open(recording.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  std::string error;
+  EXPECT_FALSE(StartRecording(recording, error));
+  EXPECT_EQ(error, "cannot write the recording '" + recording + "': another game is recording into it");
+  EXPECT_EQ(ReadAll(recording), "at:1 x\n") << "the other game's recording was cut";
+  close(held);
+  EXPECT_TRUE(StartRecording(recording, error)) << error;
+  EXPECT_EQ(ReadAll(recording), kRecordingHeader);
+}
 
 struct StepCase {
   const char* script;

@@ -207,6 +207,33 @@ TEST(Layering, OnlyTheWindowBackEndIncludesSdl) {
   }
 }
 
+// The game and the score list know nothing of the host: its files are reached through device/file_system.h,
+// whose POSIX and Windows implementations are chosen at link time and included by no one. Windows' headers
+// appear only in the Windows folders, the POSIX ones never in game/ or scores/.
+TEST(Layering, OnlyTheHostFilesKnowTheHost) {
+  const std::vector<std::string> kWindowsHeaders = {"windows.h", "shellapi.h", "shlobj.h", "io.h"};
+  const std::vector<std::string> kPosixHeaders = {"unistd.h", "fcntl.h", "pwd.h", "dlfcn.h", "sys/"};
+  for (const char* folder : {"device", "shell", "game", "scores", "bench", "tests"}) {
+    for (const Include& include : Includes(folder)) {
+      bool windowsSide = StartsWith(include.file, "device/windows/") || StartsWith(include.file, "shell/windows/");
+      for (const std::string& header : kWindowsHeaders) {
+        if (!windowsSide) {
+          EXPECT_NE(include.target, header) << include.file << " includes Windows' " << header;
+        }
+      }
+      bool gameOrScores = StartsWith(include.file, "game/") || StartsWith(include.file, "scores/");
+      for (const std::string& header : kPosixHeaders) {
+        if (gameOrScores) {
+          EXPECT_FALSE(StartsWith(include.target, header)) << include.file << " includes the POSIX " << include.target;
+        }
+      }
+      for (const char* host : {"device/posix/", "device/windows/"}) {
+        EXPECT_FALSE(StartsWith(include.target, host)) << include.file << " includes the host's " << include.target;
+      }
+    }
+  }
+}
+
 // The browser is known to one file of the web back end; its key map and PNG writer build anywhere.
 TEST(Layering, OnlyTheWebBackEndIncludesEmscripten) {
   for (const char* folder : {"device", "shell", "game", "scores", "bench", "tests"}) {

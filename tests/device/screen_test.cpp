@@ -235,17 +235,43 @@ void CaptureWalker() {
 }
 
 const IllegalCase kIllegal[] = {
-    {"XorPastRightEdge", [] { CaptureWalker(), PutImageXor(610, 0, walker); }},
-    {"XorPastBottomEdge", [] { CaptureWalker(), PutImageXor(0, 450, walker); }},
-    {"XorPastRightEdgeMode7", [] { SetScreenMode(7), CaptureWalker(), PutImageXor(290, 0, walker); }},
-    {"XorPastBottomEdgeMode7", [] { SetScreenMode(7), CaptureWalker(), PutImageXor(0, 170, walker); }},
+    {"XorPastRightEdge",
+     [] {
+       CaptureWalker();
+       PutImageXor(610, 0, walker);
+     }},
+    {"XorPastBottomEdge",
+     [] {
+       CaptureWalker();
+       PutImageXor(0, 450, walker);
+     }},
+    {"XorPastRightEdgeMode7",
+     [] {
+       SetScreenMode(7);
+       CaptureWalker();
+       PutImageXor(290, 0, walker);
+     }},
+    {"XorPastBottomEdgeMode7",
+     [] {
+       SetScreenMode(7);
+       CaptureWalker();
+       PutImageXor(0, 170, walker);
+     }},
     {"CaptureTooLarge", [] { CaptureImage(0, 0, 63, 112, walker); }},  // 4 + 4 * 8 * 113 > 3604
     {"CaptureOffTheScreen", [] { CaptureImage(620, 0, 640, 10, walker); }},
     {"CursorRow0", [] { LocateText(0, 1); }},
     {"CursorRow31", [] { LocateText(31, 1); }},
     {"CursorColumn81", [] { LocateText(1, 81); }},
-    {"CursorRow26Mode7", [] { SetScreenMode(7), LocateText(26, 1); }},
-    {"CursorColumn41Mode7", [] { SetScreenMode(7), LocateText(1, 41); }},
+    {"CursorRow26Mode7",
+     [] {
+       SetScreenMode(7);
+       LocateText(26, 1);
+     }},
+    {"CursorColumn41Mode7",
+     [] {
+       SetScreenMode(7);
+       LocateText(1, 41);
+     }},
     {"NegativeRadius", [] { DrawCircle(100, 100, -1, 15); }},
     {"UnknownMode", [] { SetScreenMode(3); }},
 };
@@ -387,10 +413,14 @@ class Scroll : public Screen, public ::testing::WithParamInterface<ScrollCase> {
 TEST_P(Scroll, LineEndOnTheWindowsBottomScrollsTheWindowOnly) {
   const int mode = GetParam().mode, last = GetParam().lastRow, bottom = last - 1;
   SetScreenMode(mode);
-  LocateText(1, 1), PrintText("X");
-  LocateText(2, 1), PrintText("Y");
-  LocateText(last, 1), PrintText("Z");
-  LocateText(bottom, 1), PrintLine("W");
+  LocateText(1, 1);
+  PrintText("X");
+  LocateText(2, 1);
+  PrintText("Y");
+  LocateText(last, 1);
+  PrintText("Z");
+  LocateText(bottom, 1);
+  PrintLine("W");
   EXPECT_EQ(CursorRow(), bottom);
   EXPECT_EQ(CursorColumn(), 1);
   EXPECT_TRUE(CellShows(1, 1, 'Y'));
@@ -399,7 +429,8 @@ TEST_P(Scroll, LineEndOnTheWindowsBottomScrollsTheWindowOnly) {
   EXPECT_TRUE(CellShows(last, 1, 'Z'));
 
   // From the last row the line end also lands on the window's bottom row, and the last row stays.
-  LocateText(last, 2), PrintLine("Q");
+  LocateText(last, 2);
+  PrintLine("Q");
   EXPECT_EQ(CursorRow(), bottom);
   EXPECT_TRUE(CellShows(last, 2, 'Q'));
   EXPECT_TRUE(CellShows(last, 1, 'Z'));
@@ -410,7 +441,8 @@ TEST_P(Scroll, LineEndOnTheWindowsBottomScrollsTheWindowOnly) {
   EXPECT_EQ(PixelAt(0, 0), 9);
   PlotPoint(0, 0, 0);
   EXPECT_TRUE(CellShows(bottom - 2, 1, 'W'));
-  LocateText(1, 1), PrintText("V");
+  LocateText(1, 1);
+  PrintText("V");
   EXPECT_TRUE(CellShows(1, 1, 'V'));
 }
 

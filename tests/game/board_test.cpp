@@ -35,7 +35,8 @@ TEST(GameImages, CaptureRectanglesAreWipedAndTheRestUnchanged) {
   ResetInput();
   SetScreenMode(12);
   DrawStarField(1000, 639, 479);
-  LocateText(12, 37), PrintLine("MENU");
+  LocateText(12, 37);
+  PrintLine("MENU");
   PlotPoint(612, 20, 9);  // a stray point left of the teleport's blue bar
   std::vector<std::uint8_t> before(ScreenPixels(), ScreenPixels() + 640 * 480);
   GameState game;

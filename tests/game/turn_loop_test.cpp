@@ -209,13 +209,76 @@ TEST(TurnLoop, TheExitIsTestedBeforeABombOnIt) {
   EXPECT_EQ(LastLives(r), " 11 ");
 }
 
+// Where a case wants the throw to land.
+enum class Want { OnPlainCell, OnExit, OnBomb, BOntoA, AOntoB };
+
+// A throw as a case wants it: after how many idle turns it comes, where it lands and where a second
+// throw from there would land. Idle turns ('x' moves nothing) shift the draws until the throw lands
+// where the case wants; `idle` is -1 when none of the first 5000 does.
+struct Throw {
+  int idle = -1;
+  Cell landing;
+  Cell again;
+};
+
+Throw FindThrow(const ExpectedDeal& first, std::size_t pathLength, Want want) {
+  const Board& b = first.board;
+  const Cell teleportA{b.teleportA, b.teleportA}, teleportB{b.teleportB, b.teleportB};
+  for (int idle = 0; idle < 5000; ++idle) {
+    std::uint32_t state = Advance(first.after, kTurnDraws * (1 + idle + static_cast<long>(pathLength)));
+    Cell landing = ThrowLanding(state);
+    Cell again = ThrowLanding(Advance(state, 2));
+    Cell left = Step(landing, kMoves[0]);
+    bool ok = want == Want::OnExit   ? landing == kExit
+              : want == Want::OnBomb ? IsBomb(b, landing) && !(landing == kExit)
+              : want == Want::BOntoA ? landing == teleportA && IsPlain(b, again)
+              : want == Want::AOntoB ? landing == teleportB
+                                     : IsPlain(b, landing) && IsPlain(b, left) && !(left == landing);
+    if (ok) return {idle, landing, again};
+  }
+  return {};
+}
+
+// What a throw's landing did, the run left to its end: the exit scored, the bomb went off, teleportB
+// threw again onto teleportA, or teleportA stayed on teleportB.
+void ExpectLandingCounted(const Replay& r, Want want, const Throw& thrown, const Cell& teleportB) {
+  using enum Want;
+  const Cell& landing = thrown.landing;
+  const Cell& again = thrown.again;
+  switch (want) {
+    case OnExit:
+      EXPECT_EQ(Count(r, kTeleportMessage), 1);
+      EXPECT_EQ(LastScore(r), " 100 ");
+      EXPECT_EQ(LastLives(r), " 11 ");
+      EXPECT_TRUE(WalkerAt(r, kStart));
+      break;
+    case OnBomb:
+      EXPECT_EQ(Count(r, kTeleportMessage), 1);
+      EXPECT_EQ(r.transcript.back(), kBombMessage);
+      EXPECT_EQ(StatusWritesAfter(r, kTeleportMessage), 0);
+      EXPECT_TRUE(TombstoneAt(r, landing));
+      EXPECT_EQ(r.bells, 2);
+      break;
+    case BOntoA:
+      EXPECT_EQ(Count(r, kTeleportMessage), 2);
+      EXPECT_EQ(r.bells, 2);
+      EXPECT_TRUE(WalkerAt(r, again));
+      break;
+    default:
+      EXPECT_EQ(Count(r, kTeleportMessage), 1);
+      EXPECT_EQ(r.bells, 1);
+      EXPECT_TRUE(WalkerAt(r, teleportB)) << "drawn on the teleport it landed on";
+      break;
+  }
+}
+
 // A throw lands where the next two values say, and what it lands on counts in the same turn: the exit, a bomb,
 // or teleportA (tested after teleportB, so it throws again), but not teleportB.
 TEST(TurnLoop, TeleportThrowsAndTheLandingCounts) {
   ExpectedDeal first = Foresee(StateAtFirstGame());
   const Board& b = first.board;
   const Cell teleportA{b.teleportA, b.teleportA}, teleportB{b.teleportB, b.teleportB};
-  enum Want { OnPlainCell, OnExit, OnBomb, BOntoA, AOntoB };
+  using enum Want;
   struct Case {
     const char* what;
     Want want;
@@ -229,59 +292,20 @@ TEST(TurnLoop, TeleportThrowsAndTheLandingCounts) {
     SCOPED_TRACE(c.what);
     std::vector<std::string> path = PathTo(b, kStart, c.from);
     ASSERT_FALSE(path.empty());
-    // Idle turns ('x' moves nothing) shift the draws until the throw lands where the case wants.
-    int idle = 0;
-    Cell landing, again;
-    for (;; ++idle) {
-      ASSERT_LT(idle, 5000);
-      std::uint32_t state = Advance(first.after, kTurnDraws * (1 + idle + static_cast<long>(path.size())));
-      landing = ThrowLanding(state);
-      again = ThrowLanding(Advance(state, 2));
-      Cell left = Step(landing, kMoves[0]);
-      bool ok = c.want == OnExit   ? landing == kExit
-                : c.want == OnBomb ? IsBomb(b, landing) && !(landing == kExit)
-                : c.want == BOntoA ? landing == teleportA && IsPlain(b, again)
-                : c.want == AOntoB ? landing == teleportB
-                                   : IsPlain(b, landing) && IsPlain(b, left) && !(left == landing);
-      if (ok) break;
-    }
-    std::string script = "x 1" + Join(Repeat("x", idle) + path);
+    Throw thrown = FindThrow(first, path.size(), c.want);
+    ASSERT_GE(thrown.idle, 0) << "no throw lands as wanted within 5000 idle turns";
+    std::string script = "x 1" + Join(Repeat("x", thrown.idle) + path);
     if (c.want == OnPlainCell) {
       // The key that cuts the two-second wait short is the next move.
       Replay r = RunReplay(script + " Left");
       EXPECT_EQ(Count(r, kTeleportMessage), 1);
       EXPECT_EQ(r.bells, 1);
       EXPECT_EQ(StatusWritesAfter(r, kTeleportMessage), 2);
-      EXPECT_TRUE(WalkerAt(r, Step(landing, kMoves[0])));
+      EXPECT_TRUE(WalkerAt(r, Step(thrown.landing, kMoves[0])));
       EXPECT_EQ(LastLives(r), " 10 ");
       continue;
     }
-    Replay r = RunReplay(script + " wait:5");
-    switch (c.want) {
-      case OnExit:
-        EXPECT_EQ(Count(r, kTeleportMessage), 1);
-        EXPECT_EQ(LastScore(r), " 100 ");
-        EXPECT_EQ(LastLives(r), " 11 ");
-        EXPECT_TRUE(WalkerAt(r, kStart));
-        break;
-      case OnBomb:
-        EXPECT_EQ(Count(r, kTeleportMessage), 1);
-        EXPECT_EQ(r.transcript.back(), kBombMessage);
-        EXPECT_EQ(StatusWritesAfter(r, kTeleportMessage), 0);
-        EXPECT_TRUE(TombstoneAt(r, landing));
-        EXPECT_EQ(r.bells, 2);
-        break;
-      case BOntoA:
-        EXPECT_EQ(Count(r, kTeleportMessage), 2);
-        EXPECT_EQ(r.bells, 2);
-        EXPECT_TRUE(WalkerAt(r, again));
-        break;
-      default:
-        EXPECT_EQ(Count(r, kTeleportMessage), 1);
-        EXPECT_EQ(r.bells, 1);
-        EXPECT_TRUE(WalkerAt(r, teleportB)) << "drawn on the teleport it landed on";
-        break;
-    }
+    ExpectLandingCounted(RunReplay(script + " wait:5"), c.want, thrown, teleportB);
   }
 }
 

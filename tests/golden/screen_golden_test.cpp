@@ -130,7 +130,10 @@ void ExpectMatchesGolden(const std::string& name, const std::vector<std::uint8_t
       if (same) continue;
       if (++differing <= 5)
         first << "\n  (" << x << "," << y << "): golden " << Colour(want) << ", actual " << Colour(got);
-      left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
     }
   }
   if (differing == 0) return;
@@ -158,7 +161,9 @@ TEST_P(ScreenGolden, MatchesItsPng) {
   if (c.frame != 0) {
     ASSERT_GE(static_cast<int>(r.shown.size()), -c.frame) << "the run presented too few frames";
     const Replay::Frame& f = r.shown[r.shown.size() + c.frame];
-    width = f.width, height = f.height, actual = &f.pixels;
+    width = f.width;
+    height = f.height;
+    actual = &f.pixels;
   }
   ExpectMatchesGolden(c.name, *actual, width, height, c.maskAddress ? AddressCells(r) : CellSpan{});
 }
@@ -169,7 +174,8 @@ std::vector<std::uint8_t> GlyphChart(const std::uint8_t* glyphs, int cellHeight,
   constexpr int kScale = 2, kGap = 2;
   const int pitchX = 8 + kGap, pitchY = cellHeight + kGap;
   const int small = 16 * pitchX + kGap, smallHeight = 16 * pitchY + kGap;
-  width = small * kScale, height = smallHeight * kScale;
+  width = small * kScale;
+  height = smallHeight * kScale;
   std::vector<std::uint8_t> chart(width * height, 8);
   for (int y = 0; y < smallHeight; ++y) {
     for (int x = 0; x < small; ++x) {

@@ -69,7 +69,9 @@ TEST(DataFolder, HomeFromTheUserDatabaseWithoutHome) {
     close(channel[0]);
     std::string folder = "could not become nobody";
     if (setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0 && setresuid(65534, 65534, 65534) == 0) {
-      unsetenv("HOME"), unsetenv("VANTORISK_DATA_DIR"), unsetenv("XDG_DATA_HOME");
+      unsetenv("HOME");
+      unsetenv("VANTORISK_DATA_DIR");
+      unsetenv("XDG_DATA_HOME");
       UseDefaultDataFolder();
       folder = DataFolder();
     }

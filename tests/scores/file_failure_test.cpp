@@ -207,75 +207,100 @@ void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 
 class FaultFixture : public testing::TestWithParam<FaultCase> {};
 
-TEST_P(FaultFixture, EndsWithTheMessageAndKeepsTheFile) {
-  const FaultCase& c = GetParam();
-  std::string root = MakeTempFolder();
-  chmod(root.c_str(), 0755);
-  std::string folder = root;
-  std::string file = folder + "/scores.dat";
+// The score file's place as a case sets it up: its folder, and the medium mounted there if any.
+struct Place {
+  std::string folder;
+  std::string file;
   std::optional<Mount> medium;
   std::optional<LoopMedium> loop;
+};
+
+// Sets up the case's fault in `root`; skips (GTEST_SKIP) where the machine cannot give it.
+void SetUpFault(Setup setup, const std::string& root, Place& place) {
+  place.folder = root;
+  place.file = root + "/scores.dat";
+  const std::string& file = place.file;
   auto mountHere = [&](const char* options) {
-    medium.emplace(folder, options);
-    if (!medium->mounted) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+    place.medium.emplace(place.folder, options);
+    if (!place.medium->mounted) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
   };
-  switch (c.setup) {
-    case Setup::MissingFolder: folder = root + "/missing", file = folder + "/scores.dat"; break;
+  switch (setup) {
+    case Setup::MissingFolder:
+      place.folder = root + "/missing";
+      place.file = place.folder + "/scores.dat";
+      break;
     case Setup::MissingFile: break;
-    case Setup::ReadOnlyFile: WriteBytes(file, kOld), chmod(file.c_str(), 0444); break;
-    case Setup::WriteOnlyFile: WriteBytes(file, kOld), chmod(file.c_str(), 0222); break;
+    case Setup::ReadOnlyFile:
+      WriteBytes(file, kOld);
+      chmod(file.c_str(), 0444);
+      break;
+    case Setup::WriteOnlyFile:
+      WriteBytes(file, kOld);
+      chmod(file.c_str(), 0222);
+      break;
     case Setup::NoCreateRights: break;
     case Setup::FolderInPlace: mkdir(file.c_str(), 0755); break;
     case Setup::ReadOnlyMedium:
       mountHere("size=64k");
       WriteBytes(file, kOld);
-      medium->ReadOnly();
+      place.medium->ReadOnly();
       break;
     case Setup::ReadOnlyMediumNoFile:
       mountHere("size=64k");
-      medium->ReadOnly();
+      place.medium->ReadOnly();
       break;
     case Setup::NoFreeEntry: mountHere("size=64k,nr_inodes=1"); break;
     case Setup::FullMedium:
     case Setup::FullMediumPartWay:
       mountHere("size=8k");
-      WriteBytes(file, c.setup == Setup::FullMedium ? kFullPage : kAlmostFullPage);
-      WriteBytes(folder + "/filler", std::string(4096, 'f'));  // the other page
+      WriteBytes(file, setup == Setup::FullMedium ? kFullPage : kAlmostFullPage);
+      WriteBytes(place.folder + "/filler", std::string(4096, 'f'));  // the other page
       break;
     case Setup::FullAtFlush:
-      loop.emplace(folder);
-      if (!loop->mounted) GTEST_SKIP() << "a loop device with ext2 is not available here";
+      place.loop.emplace(place.folder);
+      if (!place.loop->mounted) GTEST_SKIP() << "a loop device with ext2 is not available here";
       WriteBytes(file, kBlocksToTheMark);
-      loop->FillBacking();
+      place.loop->FillBacking();
       break;
     case Setup::FileSizeLimit:
     case Setup::TooManyOpenFiles: WriteBytes(file, kOld); break;
   }
-  if (testing::Test::IsSkipped()) return;
-  if (AsNobody(c.setup))
-    if (std::string why = WhyNotAsNobody(root); !why.empty()) GTEST_SKIP() << why;
+}
 
-  std::string message;
-  if (AsNobody(c.setup)) {
-    message = ActAsNobody(folder, c.action);
-  } else if (c.setup == Setup::FileSizeLimit) {
+// Runs the case's action against the fault; the message the run ended with.
+std::string ActAgainst(const FaultCase& c, const std::string& folder) {
+  if (AsNobody(c.setup)) return ActAsNobody(folder, c.action);
+  if (c.setup == Setup::FileSizeLimit) {
     std::signal(SIGXFSZ, SIG_IGN);
     Replay r = RunWithKeys("A n n Enter", folder, [&] {
       Limit limit(RLIMIT_FSIZE, kOld.size() + 4);
       Act(c.action);
     });
     std::signal(SIGXFSZ, SIG_DFL);
-    message = Outcome(r);
-  } else if (c.setup == Setup::TooManyOpenFiles) {
-    Replay r = RunWithKeys("A n n Enter", folder, [&] {
+    return Outcome(r);
+  }
+  if (c.setup == Setup::TooManyOpenFiles) {
+    return Outcome(RunWithKeys("A n n Enter", folder, [&] {
       Limit limit(RLIMIT_NOFILE, NextDescriptor());
       Act(c.action);
-    });
-    message = Outcome(r);
-  } else {
-    message = Outcome(RunWithKeys("A n n Enter", folder, [&] { Act(c.action); }));
+    }));
   }
+  return Outcome(RunWithKeys("A n n Enter", folder, [&] { Act(c.action); }));
+}
+
+TEST_P(FaultFixture, EndsWithTheMessageAndKeepsTheFile) {
+  const FaultCase& c = GetParam();
+  std::string root = MakeTempFolder();
+  chmod(root.c_str(), 0755);
+  Place place;
+  SetUpFault(c.setup, root, place);
+  if (testing::Test::IsSkipped()) return;
+  if (AsNobody(c.setup))
+    if (std::string why = WhyNotAsNobody(root); !why.empty()) GTEST_SKIP() << why;
+
+  std::string message = ActAgainst(c, place.folder);
   EXPECT_EQ(message, c.message);
+  const std::string& file = place.file;
   if (c.setup == Setup::FolderInPlace) {
     EXPECT_TRUE(std::filesystem::is_directory(file));
   } else if (c.fileAfter) {

@@ -301,8 +301,14 @@ TEST_P(MeddledWhileTyping, RecordGoesWhereThePathPointsAtWriteTimeOrTheRunEnds) 
         rename((folder + "/new.dat").c_str(), path.c_str());
         break;
       case Meddle::RenameFolder: rename(folder.c_str(), moved.c_str()); break;
-      case Meddle::ReplaceByFifo: unlink(path.c_str()), mkfifo(path.c_str(), 0666); break;
-      case Meddle::ReplaceByFolder: unlink(path.c_str()), mkdir(path.c_str(), 0755); break;
+      case Meddle::ReplaceByFifo:
+        unlink(path.c_str());
+        mkfifo(path.c_str(), 0666);
+        break;
+      case Meddle::ReplaceByFolder:
+        unlink(path.c_str());
+        mkdir(path.c_str(), 0755);
+        break;
       case Meddle::Truncate: truncate(path.c_str(), 0); break;
     }
   };
@@ -336,6 +342,38 @@ struct HeldLock {
   ~HeldLock() { close(fd); }
 };
 
+// Another program, flock(1), holding a lock of the given kind (-s shared, -x exclusive) until it is killed.
+struct OtherProgramsLock {
+  pid_t holder = -1;
+  OtherProgramsLock(const std::string& path, const char* kind) {
+    holder = fork();
+    if (holder == 0) {
+      // A group of its own, so that the sleep under it goes too; no stream of the test's kept open.
+      setpgid(0, 0);
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      execlp("flock", "flock", kind, "-o", path.c_str(), "sleep", "60", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // It holds the lock once an exclusive one can no longer be had.
+    for (int i = 0; i < 2000; ++i) {
+      int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      bool taken = flock(fd, LOCK_EX | LOCK_NB) != 0;
+      close(fd);
+      if (taken) return;
+      usleep(1000);
+    }
+  }
+  bool Holds() const { return holder > 0 && waitpid(holder, nullptr, WNOHANG) == 0; }
+  ~OtherProgramsLock() {
+    if (holder <= 0) return;
+    kill(-holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+  }
+};
+
 TEST(HeldLock, SaveAndClearWaitABoundedTimeThenEndWithPermissionDenied) {
   for (Action action : {Action::Save, Action::Clear}) {
     SCOPED_TRACE(ActionName(action));
@@ -345,6 +383,27 @@ TEST(HeldLock, SaveAndClearWaitABoundedTimeThenEndWithPermissionDenied) {
     HeldLock held(path);
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(OutcomeWithin(20, "A n n Enter", folder, [action] { Act(action); }), "Permission denied");
+    double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(waited, kLockWaitSeconds) << "gave up before the lock wait was over";
+    EXPECT_EQ(Hex(ReadBytes(path)), Hex(kOld));
+    std::filesystem::remove_all(folder);
+  }
+}
+
+// The save's lock admits no one beside it: a reader's shared lock held by another program holds the
+// save off as an exclusive one does.
+TEST(HeldLock, AnotherProgramsSharedLockHoldsTheSaveOffToo) {
+  if (system("command -v flock >/dev/null 2>&1") != 0) GTEST_SKIP() << "flock(1) from util-linux is not installed";
+  for (const char* kind : {"-s", "-x"}) {
+    SCOPED_TRACE(std::string("flock ") + kind);
+    std::string folder = MakeTempFolder();
+    std::string path = folder + "/scores.dat";
+    WriteBytes(path, kOld);
+    OtherProgramsLock held(path, kind);
+    ASSERT_TRUE(held.Holds()) << "flock " << kind << " did not start";
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(OutcomeWithin(20, "A n n Enter", folder, [] { Act(Action::Save); }), "Permission denied")
+        << "the save went ahead beside another program's lock";
     double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(waited, kLockWaitSeconds) << "gave up before the lock wait was over";
     EXPECT_EQ(Hex(ReadBytes(path)), Hex(kOld));

@@ -29,7 +29,10 @@ std::vector<std::uint8_t> RenderedCells(int row, int column, const std::string& 
 std::string Hex(const std::string& bytes) {
   std::string text;
   char part[4];
-  for (unsigned char c : bytes) std::snprintf(part, sizeof part, "%02X ", c), text += part;
+  for (unsigned char c : bytes) {
+    std::snprintf(part, sizeof part, "%02X ", c);
+    text += part;
+  }
   return text;
 }
 

@@ -20,13 +20,17 @@ struct LineCase {
 
 GameOptions With(GameOptions::Display display, int scale, std::string folder, bool mute) {
   GameOptions options;
-  options.display = display, options.scale = scale, options.dataFolder = std::move(folder), options.mute = mute;
+  options.display = display;
+  options.scale = scale;
+  options.dataFolder = std::move(folder);
+  options.mute = mute;
   return options;
 }
 
 GameOptions Journal(std::string record, std::string play) {
   GameOptions options;
-  options.recordFile = std::move(record), options.playFile = std::move(play);
+  options.recordFile = std::move(record);
+  options.playFile = std::move(play);
   return options;
 }
 
@@ -74,6 +78,12 @@ const LineCase kLineCases[] = {
   {"RecordAndPlay", {"--record", "new.keys", "--play=old.keys"}, true, 0, "", "", Journal("new.keys", "old.keys")},
   {"RecordMissing", {"--record"}, false, 2, "", "--record needs a value", kPlain},
   {"PlayEmpty", {"--play="}, false, 2, "", "--play needs a file name", kPlain},
+  // A user's bytes other than printable ASCII as \xHH, a long value cut short.
+  {"UnknownFlagWithControlBytes", {"--\x1b[31m\xff\nx"}, false, 2, "", "unknown flag '--\\x1B[31m\\xFF\\x0Ax'", kPlain},
+  {"PositionalWithABackslash", {"a\\b"}, false, 2, "", "unexpected argument 'a\\\\b'", kPlain},
+  {"ScaleWithAnEscape", {"--scale=\x1b"}, false, 2, "", "not '\\x1B'", kPlain},
+  {"ScaleOfAHundredKilobytes", {"--scale", std::string(100000, '9')}, false, 2, "",
+   "not '99999999999999999999999999999999999999999999999999999999999999999999999999999999...'\n", kPlain},
 };
 // clang-format on
 

@@ -105,7 +105,10 @@ TEST_P(NewBoard, IsDealtOnAClearedScreen) {
     for (int x = 0; x < flash.width; ++x) {
       bool inField = x >= 60 && x <= 450 && y >= 60 && y <= 450;
       if (inField || flash.pixels[y * flash.width + x] == 0) continue;
-      if (lit++ == 0) firstX = x, firstY = y;
+      if (lit++ == 0) {
+        firstX = x;
+        firstY = y;
+      }
     }
   }
   EXPECT_EQ(lit, 0) << lit << " pixels outside the field are lit while the board is dealt, the first at (" << firstX

@@ -1,5 +1,6 @@
 // The vantorisk-replay process: its flags, its output and the images it writes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -71,6 +72,23 @@ TEST_F(Runner, RefusesWhatItDoesNotKnowAndRunsNothing) {
   }
 }
 
+// --key-names lists the key table the test drivers type from: one line a key, its token name, X11
+// keysym and browser code, each name a token that reads back.
+TEST_F(Runner, KeyNamesListTheTable) {
+  RunnerResult run = RunRunner(folder, "--key-names");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  for (const char* line : {"Esc\tEscape\tEscape\n", "KPEnter\tKP_Enter\tNumpadEnter\n", "PgUp\tPrior\tPageUp\n"})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << " is missing:\n" << run.out;
+  std::istringstream lines(run.out);
+  std::ofstream keys(folder + "/names.keys");
+  std::string line;
+  while (std::getline(lines, line)) keys << "Alt+" << line.substr(0, line.find('\t')) << "\n";
+  keys.close();
+  RunnerResult names = RunRunner(folder, "--data-dir . --keys-file names.keys");
+  EXPECT_EQ(names.status, 0) << names.err;
+}
+
 // Each bad argument is named in one whole message, with status 2, before anything runs.
 TEST_F(Runner, BadArgumentsGetTheirWholeMessageAndStatusTwo) {
   std::ofstream(folder + "/nul.keys", std::ios::binary) << std::string("x a\0b 4", 7);
@@ -78,12 +96,16 @@ TEST_F(Runner, BadArgumentsGetTheirWholeMessageAndStatusTwo) {
   std::ofstream(folder + "/overlong-a.keys", std::ios::binary) << "x \xC1\xA1";
   std::ofstream(folder + "/overlong-e.keys", std::ios::binary) << "x \xE0\x83\xA9";
   std::ofstream(folder + "/surrogate.keys", std::ios::binary) << "x \xED\xA0\x80";
+  ASSERT_EQ(mkfifo((folder + "/fifo.keys").c_str(), 0600), 0);
+  std::filesystem::resize_file((std::ofstream(folder + "/huge.keys"), folder + "/huge.keys"), (64 << 20) + 1);
   const std::pair<const char*, const char*> cases[] = {
       {"wait:1e308", "time in token 'wait:1e308' is over the limit of 3600 seconds"},
       {"x gap:1e308 4", "time in token 'gap:1e308' is over the limit of 3600 seconds"},
       {"wait:3600.001", "time in token 'wait:3600.001' is over the limit of 3600 seconds"},
-      {"--keys-file /dev/zero", "the keys file '/dev/zero' is longer than 1048576 bytes"},
+      {"--keys-file /dev/zero", "cannot read the keys file '/dev/zero': it is not a regular file"},
       {"--keys-file .", "cannot read the keys file '.': Is a directory"},
+      {"--keys-file fifo.keys", "cannot read the keys file 'fifo.keys': it is not a regular file"},
+      {"--keys-file huge.keys", "the keys file 'huge.keys' is longer than 67108864 bytes"},
       {"--keys-file missing.keys", "cannot read the keys file 'missing.keys': No such file or directory"},
       {"--keys-file nul.keys", "unknown key token 'a\\x00b'"},
       {"--keys-file lf.keys", "unknown key token '\\x01'"},
@@ -97,6 +119,17 @@ TEST_F(Runner, BadArgumentsGetTheirWholeMessageAndStatusTwo) {
       {"--keys-file overlong-e.keys", "unknown key token '\\xE0\\x83\\xA9'"},
       {"--keys-file surrogate.keys", "unknown key token '\\xED\\xA0\\x80'"},
       {"'a\\b'", "unknown key token 'a\\\\b'"},
+      // A user's bytes other than printable ASCII as \xHH wherever a message echoes them, long ones cut.
+      {"\"$(printf -- '--\\033[31m\\377\\nx')\"", "unknown flag '--\\x1B[31m\\xFF\\x0Ax'"},
+      {"--keys-file \"$(printf 'no\\033such\\377')\"",
+       "cannot read the keys file 'no\\x1Bsuch\\xFF': No such file or directory"},
+      {"--screenshot \"$(printf 'no\\033/x.png')\" x",
+       "cannot write the screenshot 'no\\x1B/x.png': its folder does not exist"},
+      {"--record \"$(printf 'no\\r/x.keys')\" x",
+       "cannot write the recording 'no\\x0D/x.keys': its folder does not exist"},
+      {"\"$(head -c 100000 /dev/zero | tr '\\0' '\\033')\"",
+       "unknown key token "
+       "'\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B...'"},
   };
   for (auto [arguments, message] : cases) {
     SCOPED_TRACE(arguments);
@@ -106,6 +139,30 @@ TEST_F(Runner, BadArgumentsGetTheirWholeMessageAndStatusTwo) {
     EXPECT_EQ(run.out, "");
   }
   EXPECT_FALSE(std::filesystem::exists("/scores.dat")) << "no score file at the root";
+}
+
+// A recording longer than a mebibyte, as a long session writes it, reads back whole; one whose last
+// line was cut short is read up to the line before, with a note.
+TEST_F(Runner, LongAndCutRecordingsReadBack) {
+  const std::string header =
+      "# VANTORISK II session: one press a line, at:STEP+SECONDS KEY, the press coming at the program's\n"
+      "# input step STEP, SECONDS after that step began. Replay: vantorisk-replay --keys-file FILE\n";
+  std::string presses;
+  for (int i = 0; i < 60000; ++i) presses += "at:1+0.000 Shift\n";
+  std::ofstream(folder + "/long.keys", std::ios::binary) << header << presses << "at:1+0.000 x\nat:3+0.100 4\n";
+  std::ofstream(folder + "/cut.keys", std::ios::binary) << header << "at:1+0.000 x\nat:3+0.100 4\nat:5+0.1 L";
+  std::ofstream(folder + "/uncut.keys", std::ios::binary) << header << "at:1+0.000 x\nat:3+0.100 4\n";
+  RunnerResult expected = RunRunner(folder, "--data-dir . --transcript --keys-file uncut.keys");
+  ASSERT_EQ(expected.status, 0) << expected.err;
+  ASSERT_EQ(expected.err, "");
+  RunnerResult longer = RunRunner(folder, "--data-dir . --transcript --keys-file long.keys");
+  EXPECT_EQ(longer.status, 0) << longer.err;
+  EXPECT_EQ(longer.out, expected.out);
+  RunnerResult cut = RunRunner(folder, "--data-dir . --transcript --keys-file cut.keys");
+  EXPECT_EQ(cut.status, 0) << cut.err;
+  EXPECT_EQ(cut.out, expected.out);
+  EXPECT_EQ(cut.err,
+            "vantorisk-replay: the keys file 'cut.keys' ends in a line cut short; it is read up to the line before\n");
 }
 
 // A screenshot, a frame or the transcript that cannot be written makes the run fail, after it ran.

@@ -35,7 +35,7 @@ export function servePage(folder) {
 // Debian's Chromium, headless, in a profile of its own that is thrown away afterwards.
 export async function launchBrowser(puppeteer) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vantorisk-chromium-'));
-  const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+  const args = ['--headless', '--disable-gpu', '--enable-unsafe-swiftshader', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');  // Chromium refuses root otherwise
   const browser = await puppeteer.launch({
@@ -51,17 +51,21 @@ export async function launchBrowser(puppeteer) {
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// The runner's key names as the browser's.
-const kKeyNames = {
-  Enter: 'Enter', Esc: 'Escape', Backspace: 'Backspace', Tab: 'Tab', Space: 'Space', Up: 'ArrowUp',
-  Down: 'ArrowDown', Left: 'ArrowLeft', Right: 'ArrowRight', Home: 'Home', End: 'End', PgUp: 'PageUp',
-  PgDn: 'PageDown', Ins: 'Insert', Del: 'Delete',
-};
+// The browser's code of each key name, from the runner's one table (--key-names: NAME X11 WEB).
+let keyCodes = null;
+export function loadKeyNames(replay) {
+  keyCodes = new Map();
+  for (const line of execFileSync(replay, ['--key-names'], { encoding: 'utf8' }).split('\n')) {
+    const [name, , web] = line.split('\t');
+    if (web) keyCodes.set(name.toLowerCase(), web);
+  }
+}
 
 export function browserKey(token) {
   if ([...token].length === 1) return token;
-  const name = kKeyNames[token] || (/^F([1-9]|1[01])$/.test(token) ? token : null);
-  if (!name) throw new Error(`no browser key for the token '${token}'`);
+  if (!keyCodes) loadKeyNames(process.env.VANTORISK_REPLAY || 'build/vantorisk-replay');
+  const name = keyCodes.get(token.toLowerCase());
+  if (!name) throw new Error(`no browser key for the token '${token}' in vantorisk-replay --key-names`);
   return name;
 }
 
@@ -89,6 +93,18 @@ export function replayScreen(replay, tokens, dataFolder) {
   return { png, ended: out.trim().split('\n').pop(), folder };
 }
 
+// Every frame `vantorisk-replay --frames` presents for `tokens`, as base64 PNGs in order.
+export function replayFrames(replay, tokens) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'vantorisk-frames-'));
+  const data = path.join(folder, 'data'), shots = path.join(folder, 'shots');
+  fs.mkdirSync(data);
+  fs.mkdirSync(shots);
+  execFileSync(replay, ['--data-dir', data, '--frames', shots, ...tokens.split(/\s+/).filter(Boolean)], { encoding: 'utf8' });
+  const frames = fs.readdirSync(shots).sort().map((name) => fs.readFileSync(path.join(shots, name)).toString('base64'));
+  fs.rmSync(folder, { recursive: true, force: true });
+  return frames;
+}
+
 // Compares the canvas (or the first frame the page showed, kept by the page's frame hook) with a
 // PNG, pixel for pixel; returns { same, why, actual } with the canvas as a data URL on a mismatch.
 export function compareCanvas(page, pngBase64, which = 'screen') {
@@ -106,23 +122,32 @@ export function compareCanvas(page, pngBase64, which = 'screen') {
     const context = scratch.getContext('2d');
     context.drawImage(image, 0, 0);
     const expected = context.getImageData(0, 0, image.width, image.height).data;
-    const actual = source.getContext('2d').getImageData(0, 0, source.width, source.height).data;
+    // The page's own canvas is read as it shows (a WebGL canvas keeps no pixels between frames).
+    const actual = which === 'first' ? source.getContext('2d').getImageData(0, 0, source.width, source.height).data
+      : Module.vantoriskPicture.pixels().data;
     let differing = 0;
     for (let i = 0; i < actual.length; i += 4)
       if (actual[i] !== expected[i] || actual[i + 1] !== expected[i + 1] || actual[i + 2] !== expected[i + 2]) ++differing;
-    return { same: differing === 0, why: `${differing} pixels differ`, actual: differing ? source.toDataURL('image/png') : '' };
+    let shown = '';
+    if (differing) {
+      context.putImageData(new ImageData(new Uint8ClampedArray(actual), source.width, source.height), 0, 0);
+      shown = scratch.toDataURL('image/png');
+    }
+    return { same: differing === 0, why: `${differing} pixels differ`, actual: shown };
   }, pngBase64, which);
 }
 
-// Opens the page at its own size (?scale=1) with a hook that keeps a copy of the first frame.
-export async function openPage(context, url, { beforeLoad } = {}) {
+// Opens the page at its own size (?scale=1) with a hook that keeps a copy of the first frame; the
+// picture is drawn by `canvas` ('webgl' even where the browser only emulates it, '' the page's choice).
+export async function openPage(context, url, { beforeLoad, canvas = 'webgl' } = {}) {
   const page = await context.newPage();
   page.errors = [];
   page.console = [];
   page.on('pageerror', (error) => page.errors.push(error.message));
   page.on('console', (message) => page.console.push(message.text()));
   await page.setViewport({ width: 800, height: 640 });
-  await page.evaluateOnNewDocument(() => {
+  await page.evaluateOnNewDocument((canvas) => {
+    window.vantoriskCanvas = canvas;  // ?canvas= in the address still decides
     window.vantoriskFrameTimes = [];
     window.vantoriskOnFrame = (canvas, number) => {
       window.vantoriskFrameTimes.push(performance.now());
@@ -133,7 +158,7 @@ export async function openPage(context, url, { beforeLoad } = {}) {
       copy.getContext('2d').drawImage(canvas, 0, 0);
       window.vantoriskFirstFrame = copy;
     };
-  });
+  }, canvas);
   if (beforeLoad) await beforeLoad(page);
   await page.goto(url, { waitUntil: 'load' });
   return page;

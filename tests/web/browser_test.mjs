@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {
-  compareCanvas, comparePngs, launchBrowser, loadPuppeteer, openPage, replayScreen, servePage, setHidden, sleep, typeTokens,
+  compareCanvas, comparePngs, launchBrowser, loadKeyNames, loadPuppeteer, openPage, replayFrames, replayScreen, servePage, setHidden, sleep, typeTokens,
   waitForFrames,
 } from './browser.mjs';
 
@@ -16,6 +16,7 @@ if (!replay) {
   console.error('usage: node browser_test.mjs PAGE_FOLDER NODE_MODULES_FOLDER PATH/TO/vantorisk-replay');
   process.exit(2);
 }
+loadKeyNames(replay);
 
 class Mismatch extends Error {}
 
@@ -36,6 +37,46 @@ async function expectScreen(page, name, expected, { which = 'screen', timeout = 
 
 function expect(condition, message) {
   if (!condition) throw new Mismatch(message);
+}
+
+// A screenshot of the page against the runner's `screens` (base64 PNGs): of the one nearest to
+// it, how many pixels differ at the middle of their block in the picture, and the first of them.
+async function pictureInScreenshot(page, screens, ratio) {
+  const shot = await page.screenshot({ encoding: 'base64' });
+  return page.evaluate(async (screens, shotBase64, ratio) => {
+    const read = async (b64) => {
+      const image = new Image();
+      image.src = 'data:image/png;base64,' + b64;
+      await image.decode();
+      const scratch = document.createElement('canvas');
+      scratch.width = image.width;
+      scratch.height = image.height;
+      scratch.getContext('2d').drawImage(image, 0, 0);
+      return scratch.getContext('2d').getImageData(0, 0, image.width, image.height);
+    };
+    const shot = await read(shotBase64);
+    const box = document.getElementById('screen').getBoundingClientRect();
+    const area = document.getElementById('game').getBoundingClientRect();
+    const x0 = Math.round(box.left * ratio), y0 = Math.round(box.top * ratio);
+    const pictureWidth = Math.round(box.width * ratio), pictureHeight = Math.round(box.height * ratio);
+    let differing = Infinity, first = '', closest = 0;
+    for (const [number, b64] of screens.entries()) {
+      const screen = await read(b64);
+      let count = 0, why = '';
+      for (let y = 0; y < screen.height; ++y)
+        for (let x = 0; x < screen.width; ++x) {
+          const cx = x0 + Math.floor((x + 0.5) * pictureWidth / screen.width);
+          const cy = y0 + Math.floor((y + 0.5) * pictureHeight / screen.height);
+          const s = 4 * (y * screen.width + x), c = 4 * (cy * shot.width + cx);
+          if (screen.data[s] !== shot.data[c] || screen.data[s + 1] !== shot.data[c + 1] || screen.data[s + 2] !== shot.data[c + 2]) {
+            if (!count++) why = `screen pixel ${x},${y} is ${screen.data.slice(s, s + 3)} but ${shot.data.slice(c, c + 3)} at ${cx},${cy}`;
+          }
+        }
+      if (count < differing) [differing, first, closest] = [count, why, number + 1];
+    }
+    return { closest, kind: Module.vantoriskPicture.kind, cssWidth: box.width, cssHeight: box.height, left: box.left - area.left,
+      top: box.top - area.top, areaWidth: area.width, areaHeight: area.height, differing, first };
+  }, screens, shot, ratio);
 }
 
 const tests = {
@@ -149,7 +190,7 @@ const tests = {
             scratch.height = image.height;
             scratch.getContext('2d').drawImage(image, 0, 0);
             const expected = scratch.getContext('2d').getImageData(0, 0, image.width, image.height).data;
-            const actual = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+            const actual = Module.vantoriskPicture.pixels().data;
             const factor = canvas.width / image.width;
             let differing = 0;
             for (let y = 0; y < canvas.height; ++y)
@@ -171,6 +212,116 @@ const tests = {
         `${where} the picture is not centred: at ${placed.left}, ${placed.top} in ${placed.areaWidth} x ${placed.areaHeight}`);
       expect(placed.differing === 0, `${where} ${placed.differing} pixels differ from the runner's menu blown up ${factor} x`);
     }
+    await context.close();
+  },
+
+  // On any page the picture fills the space as FitPicture says: the whole multiple of 640 x 480
+  // where it fills at least 90 % of the side that limits a 4:3 picture, else the whole 4:3 space,
+  // in device pixels (a phone at ratio 3 stays sharp). In a screenshot of the page every pixel of
+  // the title frame shown keeps its own colour at the middle of its block: blown up by whole
+  // factors, only the edges between pixels blended. (A page running late at its start may skip a
+  // title frame, as a window does, so the frame shown is found among the runner's.)
+  async pictureFillsAnyPageSharply(browser, url) {
+    const kind = url.includes('canvas=2d') ? '2d' : 'webgl';
+    const title = replayFrames(replay, 'wait:2');
+    for (const [width, height, ratio] of [[1920, 969, 1], [1366, 657, 1], [390, 844, 3], [844, 390, 3], [1400, 1100, 1]]) {
+      const where = `on a ${width} x ${height} page at ratio ${ratio} (${kind})`;
+      const context = await browser.createBrowserContext();
+      const page = await openPage(context, url.replace(/scale=1&?/, ''), {
+        beforeLoad: (page) => page.setViewport({ width, height, deviceScaleFactor: ratio }),
+      });
+      await waitForFrames(page, 3);
+      // The title stands still in a hidden tab.
+      await setHidden(page, true);
+      await sleep(300);
+      const frame = await page.evaluate(() => Module.vantorisk.frames);
+      expect(frame <= title.length, `${where} the title showed ${frame} frames in its first 2 s`);
+      const seen = await pictureInScreenshot(page, title, ratio);
+      expect(seen.kind === kind, `${where} the picture is drawn by ${seen.kind}, not ${kind}`);
+      // The rule, from the space the page gives the picture, in device pixels.
+      const spaceWidth = Math.round(seen.areaWidth * ratio), spaceHeight = Math.round(seen.areaHeight * ratio);
+      const widthLimits = Math.floor(spaceWidth * 3 / 4) <= spaceHeight;
+      const factor = Math.min(Math.floor(spaceWidth / 640), Math.floor(spaceHeight / 480));
+      const whole = factor * (widthLimits ? 640 / spaceWidth : 480 / spaceHeight) >= 0.9 ? factor : 0;
+      const want = whole ? [640 * whole, 480 * whole]
+        : widthLimits ? [spaceWidth, Math.floor(spaceWidth * 3 / 4)] : [Math.floor(spaceHeight * 4 / 3), spaceHeight];
+      // At a whole ratio the picture takes whole CSS pixels, up to ratio - 1 device pixels less.
+      const shown = [seen.cssWidth * ratio, seen.cssHeight * ratio];
+      expect(shown.every((side, i) => side > want[i] - ratio && side < want[i] + 0.5),
+        `${where} the picture is ${shown[0]} x ${shown[1]} device pixels in ${spaceWidth} x ${spaceHeight}, not ${want[0]} x ${want[1]}`);
+      const limiting = widthLimits ? shown[0] / spaceWidth : shown[1] / spaceHeight;
+      expect(limiting >= 0.9, `${where} the picture fills ${(100 * limiting).toFixed(1)} % of the limiting side, under 90 %`);
+      expect(Math.abs(seen.left - (seen.areaWidth - seen.cssWidth) / 2) <= 1 && Math.abs(seen.top - (seen.areaHeight - seen.cssHeight) / 2) <= 1,
+        `${where} the picture is not centred: at ${seen.left}, ${seen.top} in ${seen.areaWidth} x ${seen.areaHeight}`);
+      expect(seen.differing === 0, `${where} ${seen.differing} of the pixels of title frame ${seen.closest} (the nearest to the ` +
+        `screenshot of the ${frame} shown) lost their colour at the middle of their block: ${seen.first}`);
+      // The menu's 640 x 480 too, where each of its pixels is blown up at least twice each way.
+      if (Math.floor(want[0] / 640) >= 2 && Math.floor(want[1] / 480) >= 2) {
+        await setHidden(page, false);
+        await typeTokens(page, 'x');
+        await sleep(300);
+        const menu = await pictureInScreenshot(page, [replayScreen(replay, 'x').png], ratio);
+        expect(menu.differing === 0, `${where} ${menu.differing} of the menu's pixels lost their colour at the middle of their block: ${menu.first}`);
+      }
+      await context.close();
+    }
+  },
+
+  // Screens presented faster than the display each stay on the canvas for an animation frame, in
+  // order: read back on every animation frame after "1", the canvas shows the runner's frames
+  // (the images, the deal's flash, the board) in turn.
+  async everyPresentedScreenIsSeen(browser, url) {
+    const before = replayFrames(replay, 'x').length;
+    const frames = replayFrames(replay, 'x 1').slice(before);
+    expect(frames.length >= 3, `the runner presented ${frames.length} frames after "1", not the images, the flash and the board`);
+    const context = await browser.createBrowserContext();
+    const page = await openPage(context, url);
+    await waitForFrames(page);
+    await typeTokens(page, 'x');
+    await expectScreen(page, 'menu-before-the-deal', replayScreen(replay, 'x'));
+    await page.evaluate(() => {
+      window.vantoriskHash = (data) => {
+        let h = 2166136261;
+        for (let i = 0; i < data.length; i += 4) h = Math.imul(h ^ (data[i] | data[i + 1] << 8 | data[i + 2] << 16), 16777619);
+        return h >>> 0;
+      };
+      window.vantoriskSeen = [];
+      const sample = () => {
+        if (window.vantoriskSeen === null) return;
+        window.vantoriskSeen.push(window.vantoriskHash(Module.vantoriskPicture.pixels().data));
+        requestAnimationFrame(sample);
+      };
+      requestAnimationFrame(sample);
+    });
+    await page.keyboard.press('1');
+    await sleep(1000);
+    const seen = await page.evaluate(async (frames) => {
+      const shown = window.vantoriskSeen.filter((h, i, all) => i === 0 || h !== all[i - 1]);
+      window.vantoriskSeen = null;
+      const wanted = [];
+      for (const b64 of frames) {
+        const image = new Image();
+        image.src = 'data:image/png;base64,' + b64;
+        await image.decode();
+        const scratch = document.createElement('canvas');
+        scratch.width = image.width;
+        scratch.height = image.height;
+        scratch.getContext('2d').drawImage(image, 0, 0);
+        wanted.push(window.vantoriskHash(scratch.getContext('2d').getImageData(0, 0, image.width, image.height).data));
+      }
+      const missing = [];
+      let at = 0;
+      wanted.forEach((hash, i) => {
+        const found = shown.indexOf(hash, at);
+        if (found < 0) missing.push(i);
+        else at = found + 1;
+      });
+      return { missing, shown: shown.length };
+    }, frames);
+    expect(seen.missing.length === 0, `after "1" the runner presented ${frames.length} frames, but the frame(s) ` +
+      `${seen.missing.map((i) => i + 1).join(', ')} never reached the canvas in order on an animation frame ` +
+      `(${seen.shown} different pictures seen)`);
+    expect(page.errors.length === 0, `the page threw: ${page.errors.join('; ')}`);
     await context.close();
   },
 
@@ -292,6 +443,7 @@ const tests = {
   },
 };
 
+const kBothPaths = ['screensMatchTheRunner', 'pictureFillsAnyPageSharply', 'everyPresentedScreenIsSeen'];
 const puppeteer = loadPuppeteer(modulesFolder);
 const server = await servePage(pageFolder);
 const browser = await launchBrowser(puppeteer);
@@ -300,13 +452,16 @@ let failed = 0;
 try {
   for (const [name, test] of Object.entries(tests)) {
     if (only && name !== only) continue;
-    const started = Date.now();
-    try {
-      await test(browser, server.url + '?scale=1');
-      console.log(`ok ${name} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
-    } catch (error) {
-      ++failed;
-      console.log(`FAILED ${name}: ${error instanceof Mismatch ? error.message : error.stack}`);
+    // These run again on the 2D canvas the page falls back to without WebGL.
+    for (const [query, label] of kBothPaths.includes(name) ? [['', ''], ['&canvas=2d', ' (2D canvas)']] : [['', '']]) {
+      const started = Date.now();
+      try {
+        await test(browser, server.url + '?scale=1' + query);
+        console.log(`ok ${name}${label} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
+      } catch (error) {
+        ++failed;
+        console.log(`FAILED ${name}${label}: ${error instanceof Mismatch ? error.message : error.stack}`);
+      }
     }
   }
 } finally {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The game waiting at the menu makes no system call at all: nothing polls for gamepads, the clock or
 # the X server while no key comes (strace on every thread for 4 s, longer than any polling period seen).
+# SPDX-License-Identifier: GPL-2.0-or-later
 #
 # Usage: idle_test.sh PATH/TO/vantorisk
 set -euo pipefail

@@ -30,7 +30,8 @@ Picture Read(const std::string& path) {
     return picture;
   }
   image.format = PNG_FORMAT_RGB;
-  picture.width = image.width, picture.height = image.height;
+  picture.width = image.width;
+  picture.height = image.height;
   picture.rgb.resize(PNG_IMAGE_SIZE(image));
   EXPECT_TRUE(png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) << path;
   return picture;

@@ -41,15 +41,22 @@ launch_game() { cd "$work/game" && exec "$game" >"$work/stdout" 2>"$work/stderr"
 
 start_game
 
+# The X key of each token, from the runner's one table of key names (--key-names: NAME X11 WEB).
+declare -A x11_keys
+while IFS=$'\t' read -r name x11 _; do x11_keys[${name,,}]=$x11; done < <("$replay" --key-names)
 keysym() {
   case "$1" in
-    Enter) echo Return ;; Esc) echo Escape ;; Backspace) echo BackSpace ;; Space) echo space ;;
-    Up | Down | Left | Right | Home | End | Tab) echo "$1" ;;
-    PgUp) echo Prior ;; PgDn) echo Next ;; Ins) echo Insert ;; Del) echo Delete ;;
-    Ctrl+?) echo "ctrl+$(echo "${1#Ctrl+}" | tr 'A-Z' 'a-z')" ;;
-    Ctrl+* | Alt+* | Shift+*) echo "$(echo "${1%%+*}" | tr 'A-Z' 'a-z')+$(keysym "${1#*+}")" ;;
+    Ctrl+* | Alt+* | Shift+*)
+      local rest=${1#*+}
+      [[ $rest == [A-Za-z] ]] && rest=${rest,,}  # the letter's key, not the shifted letter
+      echo "$(echo "${1%%+*}" | tr 'A-Z' 'a-z')+$(keysym "$rest")"
+      ;;
     [A-Za-z0-9]) echo "$1" ;;
-    *) fail "no X key for token '$1': add it to keysym()" ;;
+    *)
+      local x11=${x11_keys[${1,,}]:-}
+      [ -n "$x11" ] || fail "no key named '$1' in vantorisk-replay --key-names"
+      echo "$x11"
+      ;;
   esac
 }
 

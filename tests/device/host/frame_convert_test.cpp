@@ -88,9 +88,12 @@ TEST(BlendRows, VectorAndPortableGiveTheSameBytes) {
   std::mt19937 random(7);
   for (int width : {1, 3, 4, 5, 7, 8, 9, 15, 16, 61, 2883}) {
     std::vector<std::uint32_t> a(width), b(width), best(width), four(width), portable(width);
-    for (int x = 0; x < width; ++x)
-      a[x] = 0xFF000000u | (random() & 0xFFFFFFu), b[x] = 0xFF000000u | (random() & 0xFFFFFFu);
-    a[0] = 0xFFFFFFFFu, b[0] = 0xFF000000u;  // the extremes of every channel
+    for (int x = 0; x < width; ++x) {
+      a[x] = 0xFF000000u | (random() & 0xFFFFFFu);
+      b[x] = 0xFF000000u | (random() & 0xFFFFFFu);
+    }
+    a[0] = 0xFFFFFFFFu;  // the extremes of every channel
+    b[0] = 0xFF000000u;
     for (int weight : {1, 2, 64, 128, 149, 192, 255}) {
       SCOPED_TRACE(testing::Message() << "width " << width << ", weight " << weight);
       BlendRows(a.data(), b.data(), weight, width, best.data(), BlendPath::Best);

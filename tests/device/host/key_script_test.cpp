@@ -70,8 +70,9 @@ INSTANTIATE_TEST_SUITE_P(Presses, KeyTokenNames, testing::Values(
     NamedCase{Modifier(), "Shift"},     NamedCase{Break(), "Ctrl+Break"}));
 // clang-format on
 
-// Modifiers with a key name give what the PC's key table gives; a shifted character key has the
-// character itself as its token, so that spelling is refused.
+// A key name, alone or after modifiers, gives what the PC's key table gives (the keypad without Num
+// Lock); a name or combination that types a character has the character itself as its token, so
+// that spelling is refused.
 TEST(KeyScript, ModifiersWithKeyNames) {
   struct Case {
     const char* token;
@@ -91,6 +92,14 @@ TEST(KeyScript, ModifiersWithKeyNames) {
       {"Ctrl+3", true, Modifier()},
       {"Shift+Left", true, Extended(75)},
       {"Shift+a", false, {}},
+      {"KP1", true, Extended(79)},
+      {"kpenter", true, Char(13)},
+      {"KP5", true, Modifier()},
+      {"Ctrl+KP5", true, Extended(143)},
+      {"Ctrl+Pause", true, Break()},
+      {"Shift+KP1", false, {}},
+      {"KP+", false, {}},
+      {"Ctrl+Alt+A", false, {}},
       {"Alt+", false, {}},
       {"Alt+Nothing", false, {}},
   };
@@ -119,6 +128,7 @@ TEST(KeyScript, ScriptTokens) {
       {"shift+tab code:255 CODE:0,15", true, {0.5, 1, 1.5}},
       {"alt+a SHIFT+F1 Ctrl+Left Alt+KP+", true, {0.5, 1, 1.5, 2}},
       {"Shift+1", false, {}},
+      {"KP1 KPEnter Shift+Tab", true, {0.5, 1, 1.5}},
       {"Alt+Bogus", false, {}},
       {"Ctrl+", false, {}},
       {"Enterr", false, {}},
@@ -178,6 +188,13 @@ TEST(KeyScript, StepTokens) {
       {"at:-5 a", "at:-5", {}, {}},
       {"at:5 wait:1 a", "wait:1", {}, {}},
       {"Closer", "Closer", {}, {}},
+      // The limits the recorder keeps to: a step up to a hundred million, seconds up to a day.
+      {"at:100000000+86400 a", nullptr, {100000000}, {86400}},
+      {"at:0003+3700.471 a", nullptr, {3}, {3700.471}},
+      {"at:100000001 a", "bad step in token 'at:100000001'", {}, {}},
+      {"at:5+86400.001 a", "bad step in token 'at:5+86400.001'", {}, {}},
+      {"at:9223372036854775807+0 x", "bad step in token 'at:9223372036854775807+0'", {}, {}},
+      {"at:18446744073709551616+0 x", "bad step in token 'at:18446744073709551616+0'", {}, {}},
   };
   // clang-format on
   for (const StepCase& c : cases) {
@@ -193,7 +210,10 @@ TEST(KeyScript, StepTokens) {
     ASSERT_TRUE(ok) << error;
     std::vector<std::int64_t> steps;
     std::vector<double> times;
-    for (const ScriptEvent& e : script.events) steps.push_back(e.step), times.push_back(e.time);
+    for (const ScriptEvent& e : script.events) {
+      steps.push_back(e.step);
+      times.push_back(e.time);
+    }
     EXPECT_EQ(steps, c.steps);
     EXPECT_EQ(times, c.times);
   }

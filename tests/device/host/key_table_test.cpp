@@ -184,6 +184,22 @@ TEST(KeyTableNames, FindKeysByNameInAnyCase) {
   PcKey key;
   EXPECT_FALSE(FindPcKey("Ctrl", key));
   EXPECT_FALSE(FindPcKey("", key));
+  EXPECT_FALSE(FindPcKey(std::string_view("KP1\0x", 5), key)) << "a name with a NUL inside is no key's";
+  EXPECT_FALSE(FindPcKey("Ente", key));
+}
+
+// The browser's code of every key finds that key again, and every key's names are there.
+TEST(KeyTableNames, EveryKeyHasItsNames) {
+  for (const PcKeyNames& names : AllPcKeyNames()) {
+    SCOPED_TRACE(names.name);
+    EXPECT_NE(*names.x11, '\0');
+    PcKey key = PcKey::Escape;
+    ASSERT_TRUE(FindPcKeyByWebCode(names.web, key)) << names.web;
+    EXPECT_EQ(key, names.key);
+    ASSERT_TRUE(FindPcKey(names.name, key));
+    EXPECT_EQ(key, names.key);
+  }
+  EXPECT_EQ(AllPcKeyNames().size(), static_cast<std::size_t>(PcKey::ScrollLock) + 1) << "a key without a row";
 }
 
 // No key gives a malformed code: a character, or NUL and a scan code, and only Ctrl gives a break.

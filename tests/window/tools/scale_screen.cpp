@@ -1,5 +1,6 @@
 // The runner's screen as the window shows it in a space of a given size: scaled_window_test.sh
 // compares the window's picture with this, pixel for pixel.
+// SPDX-License-Identifier: GPL-2.0-or-later
 //
 // Usage: vantorisk_scale_screen SCREEN.png WIDTH HEIGHT sharp|integer|smooth OUT.png
 // Prints the picture's place in the space as WxH+X+Y and writes the picture alone to OUT.png.

@@ -1,0 +1,13 @@
+// How a message shows bytes a user gave it (a flag, a path, a token): safe to print, and short.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The longest a shown value grows before it is cut with "...".
+inline constexpr std::size_t kLongestShown = 80;
+
+// Printable ASCII as it is, a backslash as \\, every other byte as \xHH (two upper-case hex digits),
+// so that a NUL, a line end, an escape sequence or broken UTF-8 neither cuts the message short nor
+// acts on the terminal; past kLongestShown characters the rest becomes "...".
+std::string Shown(std::string_view bytes);

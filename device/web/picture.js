@@ -1,0 +1,246 @@
+// The page's picture: each presented screen uploaded at its own size and scaled by the GPU (WebGL:
+// nearest at whole multiples, sharp-bilinear for a fill); where WebGL is missing or only emulated in
+// software, the 2D canvas holds the screen blown up by whole factors and the browser's compositor
+// scales it the rest of the way. Screens presented faster than the display are queued, so each one
+// is shown for at least one animation frame, in order.
+Module.vantoriskPicture = (function () {
+  const p = {
+    kind: '',  // 'webgl' or '2d', chosen at the first frame
+    queue: [],  // screens waiting for an animation frame: { rgba, width, height }
+    paintedSince: false,  // a screen was painted since the last animation frame began
+    looping: false,
+    drainWaiters: [],
+    width: 0,  // the last painted screen's size
+    height: 0,
+    place: null,  // { left, top, cssWidth, cssHeight, width, height } from the page's fit; width 0: the screen's own size
+    // ?canvas=webgl or ?canvas=2d chooses the path whatever the browser offers (the tests try both).
+    wanted: (/[?&]canvas=(webgl|2d)(&|$)/.exec(location.search) || [])[1] || window.vantoriskCanvas || '',
+    onPainted: null,  // called after each presented screen is painted
+  };
+
+  function canvas() {
+    return document.getElementById('screen');
+  }
+
+  // Each output pixel shows the screen blown up by whole factors (`prescale`, per axis), then the
+  // last fraction blended linearly: only pixels within half a blown pixel of a screen pixel's edge mix.
+  const kVertex = 'attribute vec2 corner; varying vec2 at;\n' +
+    'void main() { at = vec2(corner.x, 1.0 - corner.y); gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0); }';
+  const kFragment = 'precision highp float; uniform sampler2D screen; uniform vec2 size; uniform vec2 prescale;\n' +
+    'varying vec2 at;\n' +
+    'void main() {\n' +
+    '  vec2 texel = at * size;\n' +
+    '  vec2 offset = fract(texel) - 0.5;\n' +
+    '  vec2 edge = 0.5 - 0.5 / prescale;\n' +
+    '  vec2 blend = (offset - clamp(offset, -edge, edge)) * prescale + 0.5;\n' +
+    '  gl_FragColor = texture2D(screen, (floor(texel) + blend) / size);\n' +
+    '}';
+
+  let gl = null, program = null, uniforms = null, texture = null, textureWidth = 0, textureHeight = 0;
+  let source = null;  // the 2D path: the screen at its own size
+
+  const kAttributes = { alpha: false, antialias: false, depth: false, stencil: false, premultipliedAlpha: false,
+    preserveDrawingBuffer: false };
+
+  // Whether the browser's WebGL is drawn by the processor (a software rasteriser): it then costs
+  // far more than the 2D canvas. Asked of a canvas of its own, since a canvas keeps its first kind.
+  function webGLInSoftware() {
+    const probe = document.createElement('canvas').getContext('webgl', { failIfMajorPerformanceCaveat: true });
+    if (!probe) return true;
+    const info = probe.getExtension('WEBGL_debug_renderer_info');
+    const renderer = String(probe.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : probe.RENDERER));
+    const lose = probe.getExtension('WEBGL_lose_context');
+    if (lose) lose.loseContext();
+    return /swiftshader|llvmpipe|softpipe|software/i.test(renderer);
+  }
+
+  // A software WebGL is taken only when asked for.
+  function startWebGL(target, evenInSoftware) {
+    if (!evenInSoftware && webGLInSoftware()) return false;
+    const context = target.getContext('webgl', kAttributes);
+    if (!context) return false;
+    const shader = (type, text) => {
+      const s = context.createShader(type);
+      context.shaderSource(s, text);
+      context.compileShader(s);
+      return s;
+    };
+    program = context.createProgram();
+    context.attachShader(program, shader(context.VERTEX_SHADER, kVertex));
+    context.attachShader(program, shader(context.FRAGMENT_SHADER, kFragment));
+    context.linkProgram(program);
+    if (!context.getProgramParameter(program, context.LINK_STATUS)) return false;
+    context.useProgram(program);
+    uniforms = { size: context.getUniformLocation(program, 'size'), prescale: context.getUniformLocation(program, 'prescale') };
+    const corners = context.createBuffer();
+    context.bindBuffer(context.ARRAY_BUFFER, corners);
+    context.bufferData(context.ARRAY_BUFFER, new Float32Array([0, 0, 1, 0, 0, 1, 1, 1]), context.STATIC_DRAW);
+    const corner = context.getAttribLocation(program, 'corner');
+    context.enableVertexAttribArray(corner);
+    context.vertexAttribPointer(corner, 2, context.FLOAT, false, 0, 0);
+    texture = context.createTexture();
+    context.bindTexture(context.TEXTURE_2D, texture);
+    context.texParameteri(context.TEXTURE_2D, context.TEXTURE_WRAP_S, context.CLAMP_TO_EDGE);
+    context.texParameteri(context.TEXTURE_2D, context.TEXTURE_WRAP_T, context.CLAMP_TO_EDGE);
+    context.pixelStorei(context.UNPACK_ALIGNMENT, 4);
+    gl = context;
+    return true;
+  }
+
+  function start() {
+    const target = canvas();
+    if (!target) return false;
+    if (!p.kind) p.kind = p.wanted !== '2d' && startWebGL(target, p.wanted === 'webgl') ? 'webgl' : '2d';
+    return true;
+  }
+
+  // The canvas's size in device pixels and its box in CSS pixels, for a screen of this size.
+  function geometry(width, height) {
+    const place = p.place;
+    if (place && place.width > 0) return place;
+    const area = document.getElementById('game');
+    const left = Math.max(0, ((area ? area.clientWidth : width) - width) / 2);
+    const top = Math.max(0, ((area ? area.clientHeight : height) - height) / 2);
+    return { left, top, cssWidth: width, cssHeight: height, width, height };
+  }
+
+  // The canvas holds `width` x `height` pixels, shown as the box says.
+  function fitCanvas(target, box, width, height, rendering) {
+    if (target.width !== width || target.height !== height) {
+      target.width = width;
+      target.height = height;
+    }
+    const style = target.style;
+    const css = [box.left + 'px', box.top + 'px', box.cssWidth + 'px', box.cssHeight + 'px'];
+    if (style.left !== css[0]) style.left = css[0];
+    if (style.top !== css[1]) style.top = css[1];
+    if (style.width !== css[2]) style.width = css[2];
+    if (style.height !== css[3]) style.height = css[3];
+    if (style.imageRendering !== rendering) style.imageRendering = rendering;
+  }
+
+  // Draws the screen last uploaded onto the canvas, scaled to it.
+  function draw() {
+    const target = canvas();
+    const box = geometry(p.width, p.height);
+    const across = Math.max(1, Math.floor(box.width / p.width)), down = Math.max(1, Math.floor(box.height / p.height));
+    const whole = across * p.width === box.width && down * p.height === box.height;
+    if (p.kind === 'webgl') {
+      fitCanvas(target, box, box.width, box.height, 'pixelated');
+      const filter = whole ? gl.NEAREST : gl.LINEAR;
+      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, filter);
+      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, filter);
+      gl.viewport(0, 0, box.width, box.height);
+      gl.uniform2f(uniforms.size, p.width, p.height);
+      gl.uniform2f(uniforms.prescale, across, down);
+      gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
+      return;
+    }
+    // The screen blown up by the whole factors without smoothing; the compositor shows it at the
+    // picture's size, smoothing only the last fraction. A whole multiple is left to the compositor.
+    const width = whole ? p.width : p.width * across, height = whole ? p.height : p.height * down;
+    fitCanvas(target, box, width, height, whole ? 'pixelated' : 'auto');
+    const context = target.getContext('2d');
+    context.imageSmoothingEnabled = false;
+    context.drawImage(source, 0, 0, width, height);
+  }
+
+  // `inFrame`: painted by an animation frame's callback, so shown by that frame.
+  function paint(rgba, width, height, inFrame) {
+    if (!start()) return;
+    if (p.kind === 'webgl') {
+      if (width !== textureWidth || height !== textureHeight) {
+        gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, width, height, 0, gl.RGBA, gl.UNSIGNED_BYTE, rgba);
+        textureWidth = width;
+        textureHeight = height;
+      } else {
+        gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, rgba);
+      }
+    } else {
+      if (!source) source = document.createElement('canvas');
+      if (source.width !== width || source.height !== height) {
+        source.width = width;
+        source.height = height;
+      }
+      const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, width * height * 4);
+      source.getContext('2d').putImageData(new ImageData(pixels, width, height), 0, 0);
+    }
+    p.width = width;
+    p.height = height;
+    draw();
+    if (!inFrame) {
+      p.paintedSince = true;
+      loop();  // the next animation frame shows it and lets the next screen be painted
+    }
+    if (p.onPainted) p.onPainted(canvas());
+  }
+
+  function settle() {
+    if (p.queue.length) return;
+    const waiters = p.drainWaiters;
+    p.drainWaiters = [];
+    for (const resolve of waiters) resolve();
+  }
+
+  // At each animation frame the oldest queued screen is painted, unless one was painted since the
+  // last frame: this frame shows that one. The loop stops when nothing is left, so an idle page draws nothing.
+  function onAnimationFrame() {
+    p.looping = false;
+    const held = p.paintedSince;
+    p.paintedSince = false;
+    if (!held && p.queue.length) {
+      const next = p.queue.shift();
+      paint(next.rgba, next.width, next.height, true);
+    }
+    if (p.queue.length) loop();
+    settle();
+  }
+
+  function loop() {
+    if (p.looping) return;
+    p.looping = true;
+    requestAnimationFrame(onAnimationFrame);
+  }
+
+  // A presented screen, `width` x `height` RGBA bytes (a view the caller may reuse at once): painted
+  // now when the canvas has shown the last one for an animation frame already, else queued.
+  p.present = function (rgba, width, height) {
+    if (!p.paintedSince && !p.queue.length) paint(rgba, width, height, false);
+    else {
+      p.queue.push({ rgba: rgba.slice(), width, height });
+      loop();
+    }
+  };
+
+  // The page's fit for the picture (device pixels and CSS pixels; `width` 0 for the screen's own
+  // size); the last screen is drawn again to it.
+  p.setPlace = function (place) {
+    p.place = place;
+    if (p.width && start()) draw();
+  };
+
+  // Resolves once every queued screen has been painted.
+  p.drained = function () {
+    if (!p.queue.length) return Promise.resolve();
+    return new Promise((resolve) => p.drainWaiters.push(resolve));
+  };
+
+  // The canvas's pixels as it shows them, top row first: { width, height, data } (RGBA).
+  p.pixels = function () {
+    const target = canvas();
+    if (p.kind === 'webgl' && p.width) {
+      draw();  // read in the same task as the drawing, which the canvas does not keep
+      const data = new Uint8ClampedArray(target.width * target.height * 4);
+      gl.readPixels(0, 0, target.width, target.height, gl.RGBA, gl.UNSIGNED_BYTE, data);
+      const row = target.width * 4, flipped = new Uint8ClampedArray(data.length);
+      for (let y = 0; y < target.height; ++y)
+        flipped.set(data.subarray((target.height - 1 - y) * row, (target.height - y) * row), y * row);
+      return { width: target.width, height: target.height, data: flipped };
+    }
+    if (!p.kind || !p.width) return { width: target.width, height: target.height, data: new Uint8ClampedArray(target.width * target.height * 4) };
+    return { width: target.width, height: target.height,
+      data: target.getContext('2d').getImageData(0, 0, target.width, target.height).data };
+  };
+
+  return p;
+})();

@@ -1,0 +1,31 @@
+# What the Wine tests share (sourced by them): the one Wine prefix of the run, made by wine_prefix.sh, and
+# running a Windows program in it.
+#
+# The prefix's folder is named in the file $VANTORISK_WINE_STATE (set by CTest) or in $WINEPREFIX.
+export WINEDEBUG=-all
+# Wine keeps its server's socket under the user's home; as root in CI HOME may be unset.
+export HOME=${HOME:-/root}
+
+use_wine_prefix() {
+  if [ -z "${WINEPREFIX:-}" ]; then
+    [ -s "${VANTORISK_WINE_STATE:-}" ] || fail "no Wine prefix: run the windows.WinePrefix test first (ctest -R windows)"
+    WINEPREFIX=$(cat "$VANTORISK_WINE_STATE")
+  fi
+  [ -d "$WINEPREFIX/drive_c" ] || fail "the Wine prefix $WINEPREFIX is not made"
+  export WINEPREFIX
+  # A server left by the test before keeps that test's desktop process, and with it its display (none, for
+  # the runner's tests): a window would then never appear. Each test starts its own.
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+}
+
+# Says how long something took, on stdout and in the run's timings file beside the prefix's state file, which
+# ./test.sh prints after the suite (CTest shows a passing test's output only when asked).
+report_time() {
+  echo "$1"
+  [ -n "${VANTORISK_WINE_STATE:-}" ] && echo "$1" >>"$VANTORISK_WINE_STATE.times"
+  return 0
+}
+
+# The Windows name of a Unix path (Wine's drive Z: is the root).
+windows_path() { printf 'Z:%s' "$(realpath -m "$1" | tr / '\\')"; }

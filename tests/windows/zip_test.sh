@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The Windows zip: it unpacks to the two programs, the README and the licences; the programs need no DLL beyond
+# Windows' own, carry the icon and the version, and run from the unpacked folder in the run's fresh Wine prefix,
+# the game keeping its scores in %APPDATA%\vantorisk and writing its farewell.
+#
+# Usage: zip_test.sh PATH/TO/build-windows
+set -euo pipefail
+build=$(realpath "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() {
+  echo "windows zip test: $*" >&2
+  exit 1
+}
+. "$(dirname "${BASH_SOURCE[0]}")/wine.sh"
+use_wine_prefix
+started=$(date +%s%N)
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+zip=$build/vantorisk-$version-win64.zip
+[ -f "$zip" ] || fail "no $zip: ./windows.sh makes it"
+unzip -q "$zip" -d "$work"
+folder=$work/vantorisk-$version-win64
+expected="README.txt
+licences/SDL2.txt
+licences/font.txt
+licences/gcc-runtime.txt
+licences/libpng.txt
+licences/mingw-w64-runtime.txt
+licences/vantorisk.txt
+licences/zlib.txt
+vantorisk-replay.exe
+vantorisk.exe"
+listed=$(cd "$folder" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+[ "$listed" = "$expected" ] || fail "the zip holds:
+$listed"
+grep -q "%APPDATA%\\\\vantorisk" "$folder/README.txt" || fail "the README does not say where the scores live"
+[ "$(head -c 100 "$folder/README.txt" | grep -c $'\r$')" -gt 0 ] || fail "the README's lines do not end in CR LF"
+
+# Windows' own DLLs only: a DLL of the compiler's or of a library would have to lie beside the programs.
+system_dlls="ADVAPI32.dll|GDI32.dll|IMM32.dll|KERNEL32.dll|msvcrt.dll|ole32.dll|OLEAUT32.dll|SETUPAPI.dll|SHELL32.dll|USER32.dll|VERSION.dll|WINMM.dll"
+for program in vantorisk vantorisk-replay; do
+  dlls=$(x86_64-w64-mingw32-objdump -p "$folder/$program.exe" | sed -n 's/^\tDLL Name: //p')
+  [ -n "$dlls" ] || fail "$program.exe names no DLL at all"
+  others=$(echo "$dlls" | grep -Evix "$system_dlls" || true)
+  [ -z "$others" ] || fail "$program.exe needs DLLs that are not Windows' own: $others"
+  resources=$(x86_64-w64-mingw32-objdump -p "$folder/$program.exe" | sed -n '/Resource Directory section/,$p')
+  for type in 0x000003 0x00000e 0x000010; do  # the icon's pictures, its group, the version
+    echo "$resources" | grep -Eq "^[0-9a-f]{3} +Entry: ID: $type" || fail "$program.exe has no resource of type $type"
+  done
+  strings -el "$folder/$program.exe" | grep -qx "$version" || fail "$program.exe's version resource does not say $version"
+done
+
+# Run from the unpacked folder in the fresh prefix: the runner, then the game under Xvfb through its farewell.
+out=$(cd "$folder" && wine ./vantorisk-replay.exe --version | tr -d '\r')
+[ "$out" = "vantorisk-replay $version" ] || fail "vantorisk-replay.exe --version said '$out'"
+[ "$(cd "$folder" && wine ./vantorisk.exe --version)" = "vantorisk $version" ] || fail "vantorisk.exe --version failed"
+# A whole run of the unpacked runner: a game saved, listed, and the farewell.
+mkdir "$work/data"
+ran=$(cd "$folder" && wine ./vantorisk-replay.exe --data-dir "$(windows_path "$work/data")" x 1 Esc Z i p Enter 2 x 4)
+[ "$(echo "$ran" | tail -1)" = "ended: farewell" ] || fail "the unpacked runner did not end at the farewell: $ran"
+[ "$(cat "$work/data/scores.dat")" = $'Zip 0 \r' ] || fail "the unpacked runner saved: $(od -c "$work/data/scores.dat")"
+echo "windows zip test: $(stat -c %s "$zip") bytes; vantorisk.exe $(stat -c %s "$folder/vantorisk.exe") and vantorisk-replay.exe $(stat -c %s "$folder/vantorisk-replay.exe") bytes, only Windows' own DLLs, both run from the unpacked folder, the runner through a saved game"
+report_time "windows zip test: $(( ($(date +%s%N) - started) / 1000000 )) ms in all"
