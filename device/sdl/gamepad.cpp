@@ -1,10 +1,12 @@
 // The gamepad as keys: one table of buttons, the left stick with a dead zone, controllers plugged in and out.
 #include "device/sdl/gamepad.h"
 
+#if defined(__linux__)
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +35,7 @@ constexpr int kCentred = 8192;
 
 KeyPress PressOf(PcKey key) { return LookUpPcKey(key, 0).press; }
 
+#if defined(__linux__)
 // An open controller is read this often while the game waits: SDL reads its buttons only when asked.
 constexpr double kPollInterval = 0.004;
 
@@ -53,6 +56,7 @@ int WatchDevices(void* data) {
     SDL_PushEvent(&event);
   }
 }
+#endif
 
 StickState& StickOf(Gamepads& pads, SDL_JoystickID controller) {
   for (StickState& stick : pads.sticks)
@@ -66,11 +70,14 @@ StickState& StickOf(Gamepads& pads, SDL_JoystickID controller) {
 Uint32 gamepadsChanged = 0;
 
 bool StartGamepads(Gamepads& pads, const char* devices) {
+#if defined(__linux__)
   // SDL would look for controllers every 3 s of an idle wait; the thread waits on the devices instead.
   SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
+#endif
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return false;
   pads.started = true;
   gamepadsChanged = SDL_RegisterEvents(1);
+#if defined(__linux__)
   pads.watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (pads.watch >= 0 && (inotify_add_watch(pads.watch, devices, IN_CREATE | IN_DELETE | IN_ATTRIB | IN_MOVED_TO) < 0 ||
                           pipe2(pads.stopWatching, O_CLOEXEC) != 0 || gamepadsChanged == static_cast<Uint32>(-1) ||
@@ -79,6 +86,9 @@ bool StartGamepads(Gamepads& pads, const char* devices) {
     close(pads.watch);
     pads.watch = -1;
   }
+#else
+  (void)devices;  // elsewhere SDL keeps looking for controllers by itself
+#endif
   UpdateGamepads(pads);
   return true;
 }
@@ -88,10 +98,21 @@ void UpdateGamepads(Gamepads& pads) {
 }
 
 void ReadGamepads(Gamepads& pads) {
+#if defined(__linux__)
   if (!pads.open.empty() || pads.watch < 0) UpdateGamepads(pads);
+#else
+  (void)pads;     // SDL reads them at each of its own pumps
+#endif
 }
 
-double GamepadPollInterval(const Gamepads& pads) { return pads.open.empty() ? INFINITY : kPollInterval; }
+double GamepadPollInterval(const Gamepads& pads) {
+#if defined(__linux__)
+  return pads.open.empty() ? INFINITY : kPollInterval;
+#else
+  (void)pads;
+  return INFINITY;
+#endif
+}
 
 bool MapControllerButton(Uint8 button, KeyPress& press) {
   for (const ButtonKey& entry : kButtonKeys)
@@ -149,6 +170,7 @@ bool HandleGamepadEvent(const SDL_Event& event, Gamepads& pads, KeyPress& press)
 
 void CloseGamepads(Gamepads& pads) {
   for (SDL_GameController* pad : pads.open) SDL_GameControllerClose(pad);
+#if defined(__linux__)
   if (pads.watcher) {
     close(pads.stopWatching[1]);
     pads.stopWatching[1] = -1;
@@ -156,5 +178,6 @@ void CloseGamepads(Gamepads& pads) {
   }
   for (int fd : {pads.watch, pads.stopWatching[0], pads.stopWatching[1]})
     if (fd >= 0) close(fd);
+#endif
   pads = Gamepads{};
 }
