@@ -2,6 +2,7 @@
 #include "device/sdl/gamepad.h"
 
 #if defined(__linux__)
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -45,7 +46,10 @@ int WatchDevices(void* data) {
   auto& pads = *static_cast<Gamepads*>(data);
   pollfd fds[2] = {{pads.watch, POLLIN, 0}, {pads.stopWatching[0], POLLIN, 0}};
   for (;;) {
-    if (poll(fds, 2, -1) < 0) continue;
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return 0;  // nothing more can be watched: controllers already open still play
+    }
     if (fds[1].revents) return 0;
     if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return 0;
     alignas(inotify_event) char buffer[4096];
