@@ -41,7 +41,7 @@ StoredSettings Window(int width, int height, int x, int y) {
 StoredSettings Flags(bool fullscreen, bool smooth, bool mute) {
   StoredSettings s;
   s.fullscreen = fullscreen;
-  s.smooth = smooth;
+  s.scaling = smooth ? StoredScaling::Smooth : StoredScaling::Integer;
   s.mute = mute;
   return s;
 }
@@ -74,7 +74,7 @@ const SettingsCase kSettingsCases[] = {
   {"PositionTooFar", "window_x = 32768\nwindow_y = 0\n", false, "line 1: window_x needs a whole number from -32767 to 32767, not '32768'", {}},
   {"PositionPlusSign", "window_x = +5\nwindow_y = 0\n", false, "not '+5'", {}},
   {"NotYesOrNo", "fullscreen = true\n", false, "line 1: fullscreen needs yes or no, not 'true'", {}},
-  {"BadScaling", "scaling = sharp\n", false, "line 1: scaling needs integer or smooth, not 'sharp'", {}},
+  {"BadScaling", "scaling = blurry\n", false, "line 1: scaling needs sharp, integer or smooth, not 'blurry'", {}},
   {"HalfASize", "window_width = 900\n", false, "window_width and window_height come together", {}},
   {"HalfAPosition", "window_y = 9\n", false, "window_x and window_y come together", {}},
   {"ControlBytesShown", "mute = \x01yes\n", false, "not '\\x01yes'", {}},
