@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the game quietly (one progress line; the build's output only when it fails) and starts it with these
 # flags; installs what playing needs from Debian first. JOBS=N builds with N jobs (default: every core).
+# SPDX-License-Identifier: GPL-2.0-or-later
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=${JOBS:-$(nproc)}

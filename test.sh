@@ -2,6 +2,7 @@
 # Builds everything and runs the whole test suite (installs what is missing from Debian first), then the suite
 # once more under AddressSanitizer and UndefinedBehaviorSanitizer in a second build folder, then tries the
 # Debian package. JOBS=N builds and tests with N jobs (default: every core).
+# SPDX-License-Identifier: GPL-2.0-or-later
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=${JOBS:-$(nproc)}

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Builds the game as a web page (WebAssembly) and serves it on 127.0.0.1 (installs what is missing first).
+# SPDX-License-Identifier: GPL-2.0-or-later
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/ensure-packages cmake make emscripten node-acorn python3

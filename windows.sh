@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows programs with mingw-w64 (SDL2, libpng and zlib built once from Debian's source packages)
 # into build-windows/, and packs them with a README and the licences into vantorisk-VERSION-win64.zip there.
+# SPDX-License-Identifier: GPL-2.0-or-later
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/ensure-packages cmake make g++ pkg-config libpng-dev dpkg-dev zip g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64

@@ -1,4 +1,5 @@
 // Speed of one game turn as the game plays it, and of a scripted game of 10,000 turns on the headless engine.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

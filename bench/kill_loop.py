@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Kills the runner with SIGKILL at random moments of saving, thousands of times over one score file,
 then counts what the file holds: whole records, torn ones (cut short), glued ones (a record joined onto
 the text before it) and lost ones (a save that finished, missing from the file).

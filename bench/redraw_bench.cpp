@@ -1,4 +1,5 @@
 // Speed of a full turn's redraw against a plain clear of the 640 x 480 buffer.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <benchmark/benchmark.h>
 
 #include <cstring>

@@ -1,4 +1,5 @@
 // Listing long score files through the headless engine: time per listing and the peak memory it needs.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>

@@ -1,4 +1,5 @@
 // Cost of turning a frame into window pixels at its own size and scaled, beside memsets in the same run.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 # The core's sources, one list for every target that builds the program (the libraries, the page, the fuzz
 # target): everything but the entry points and the platform back ends.
+# SPDX-License-Identifier: GPL-2.0-or-later
 set(vantorisk_core_folders device device/host game scores shell)
 list(TRANSFORM vantorisk_core_folders PREPEND ${CMAKE_SOURCE_DIR}/ OUTPUT_VARIABLE _core_globs)
 list(TRANSFORM _core_globs APPEND /*.cpp OUTPUT_VARIABLE _core_source_globs)

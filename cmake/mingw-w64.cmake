@@ -1,4 +1,5 @@
 # CMake toolchain for cross-building the Windows programs with Debian's mingw-w64 (x86_64, posix threads).
+# SPDX-License-Identifier: GPL-2.0-or-later
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)

@@ -1,5 +1,6 @@
 // Build-time tool: the menu icons, the game's own walker picture blown up nearest-neighbour, and at
 // the small sizes the figure out of it.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>

@@ -1,4 +1,5 @@
 // Taking the device layer up at the start of a run and handing it back at its end.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 // Once, before anything is drawn: opens the display, the keyboard and the speaker. A failure is raised as

@@ -1,4 +1,5 @@
 // Raising failures and naming their call sites.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "device/failure.h"
 
 #include <cstdint>

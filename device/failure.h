@@ -1,4 +1,5 @@
 // How a run ends early: failures, breaks and the end of a headless key script, unwound to the entry point.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <string>

@@ -1,4 +1,5 @@
 // The seam to the host's files: open, positioned reads and writes, cut, flush, lock, folders; chosen at link time.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,5 @@
 // Bitmap glyphs for the text cells: 8 x 16 for the 640 x 480 mode, 8 x 8 for the 320 x 200 mode.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // The key queue, the waits and the tone clock.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "device/input.h"
 
 #include <cmath>

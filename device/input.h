@@ -1,4 +1,5 @@
 // Keys, waits and tones. The random generator has a module of its own (device/random.h).
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // The seam between the device services and one platform back end (headless or window), chosen at link time.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // The one random generator and its state.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "device/random.h"
 
 #include <cmath>

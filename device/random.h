@@ -1,4 +1,5 @@
 // The one random generator: a 24-bit linear congruential sequence that the whole program draws from.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // Screen services on one buffer of colour numbers, the size of the largest mode.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "device/screen.h"
 
 #include <algorithm>

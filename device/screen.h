@@ -1,4 +1,5 @@
 // Screen services: the two graphics modes, pixels, lines, boxes, circles, fills, images and text cells.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // The one script player: when each press of a script is due, and giving it.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "device/script.h"
 
 #include "device/failure.h"

@@ -1,5 +1,6 @@
 // A script of timed presses, as a key script or a recorded session holds it once read, and the one
 // player that says when each of its presses is due, for the headless clock and for a paced playback.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <cstddef>

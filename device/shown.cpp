@@ -1,4 +1,5 @@
 // Bytes a user gave, as a message shows them.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "device/shown.h"
 
 std::string Shown(std::string_view bytes) {

@@ -1,4 +1,5 @@
 // How a message shows bytes a user gave it (a flag, a path, a token): safe to print, and short.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <string>

@@ -1,4 +1,5 @@
 // Dealing a board: the start cell, one hidden bomb per row and the two teleports.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "game/board.h"
 #include "device/input.h"
 #include "device/random.h"

@@ -1,4 +1,5 @@
 // The state of one game: its images, score, lives, position and the hidden board, and the steps that use it.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <cstdint>

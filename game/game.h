@@ -1,4 +1,5 @@
 // The game: its images, the board dealt for each life and the turn loop.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 // Menu key 1: one whole game, ending with the score saved; returns to the menu.

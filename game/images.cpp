@@ -1,4 +1,5 @@
 // The pictures the game captures as images.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "device/screen.h"
 #include "game/board.h"
 #include "game/game.h"

@@ -1,4 +1,5 @@
 // The turn loop: one game from the first board to the saved score.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <cstdint>
 
 #include "device/input.h"

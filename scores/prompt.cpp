@@ -1,4 +1,5 @@
 // The name prompt and its line editor.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "scores/prompt.h"
 
 #include "device/failure.h"

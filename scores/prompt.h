@@ -1,4 +1,5 @@
 // The name prompt: a one-line entry that gives back a single item.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <string>

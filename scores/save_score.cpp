@@ -1,4 +1,5 @@
 // Saving a finished game's score: the name prompt and one record appended to the score file.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "device/screen.h"
 #include "scores/prompt.h"
 #include "scores/scores.h"

@@ -1,4 +1,5 @@
 // The score file's place, the start-up check, and the list and clear screens.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "device/file_system.h"
 #include "device/input.h"
 #include "device/screen.h"

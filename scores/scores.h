@@ -1,4 +1,5 @@
 // The score list: the score file, the list and clear screens, and saving a finished game's score.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // Text files on the host's files: the 512-byte write buffer, the append rule, the item reader and the failure table.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "scores/text_file.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 // Text files of the score list: buffered writes, item reads, and host errors turned into the report's messages.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,5 @@
 // The command lines of the game and of the runner: a table of flags each, and the one reader of both.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "shell/command_line.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 // The command lines of the game and of the runner: one table of flags each, read by one reader, with their help text.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <string>

@@ -1,4 +1,5 @@
 // The reserve the ending of a run out of memory runs in.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "shell/memory_reserve.h"
 
 #include <cstdlib>

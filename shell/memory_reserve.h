@@ -1,4 +1,5 @@
 // Memory kept back at start-up for the ending, so that memory running out ends with its report.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 // Sets aside a reserve and a handler for the first allocation that fails: it gives the reserve back,

@@ -1,4 +1,5 @@
 // vantorisk-replay: runs the whole program headless from a key script and shows what it drew.
+// SPDX-License-Identifier: GPL-2.0-or-later
 
 #include <cerrno>
 #include <cstdio>

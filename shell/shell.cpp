@@ -1,4 +1,5 @@
 // Start-up, the title with its walking figure, the main menu and the endings of a run.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "shell/shell.h"
 
 #include <new>

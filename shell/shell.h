@@ -1,4 +1,5 @@
 // The program's flow: start-up, title screen, menu, farewell, and the failure and break endings.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <string>

@@ -1,4 +1,5 @@
 // Signal dispositions for the entry points.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "shell/signals.h"
 
 #include <csignal>

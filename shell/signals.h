@@ -1,5 +1,6 @@
 // The signals a file-size limit, a closed pipe and a closing terminal send, and the standard streams, as the
 // entry points meet them.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 // SIGXFSZ is ignored: a write past the file-size limit then fails with EFBIG, and the score file's

@@ -1,5 +1,6 @@
 // The page's entry: the scores in the browser's own storage, then run after run, for a page is
 // not closed like a window.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <cstdio>
 
 #include "device/screen.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Renders sample text from the tables in device/font.cpp into PNGs, to eyeball the glyphs.
 
 Run from the repo root: python3 tools/font_preview.py [out_dir]   (standard library only)

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Generates device/font.cpp, the 8x16 and 8x8 glyph tables of code page 437, from Debian's VGA console fonts.
 
 Needs the console fonts of console-setup: apt-get install console-setup-linux

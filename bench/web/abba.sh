@@ -3,6 +3,7 @@
 # main) apart from this tree's, then runs bench/web/measure.mjs on them in the order before, after,
 # after, before (ABBA), ROUNDS times, with the machine's load average noted before each run; prints
 # each figure's median and spread for both builds as a Markdown table.
+# SPDX-License-Identifier: GPL-2.0-or-later
 #
 # Usage: bench/web/abba.sh [REF [ROUNDS [WORK_DIR]]]   defaults: main, 1 round, build/web-abba
 set -euo pipefail

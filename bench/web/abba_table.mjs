@@ -1,5 +1,6 @@
 // The table of bench/web/abba.sh: each figure's median over the runs of each build, its spread
 // (lowest–highest), and the ratio after / before, from the runs' JSON files in one folder.
+// SPDX-License-Identifier: GPL-2.0-or-later
 import fs from 'node:fs';
 import path from 'node:path';
 

@@ -1,6 +1,7 @@
 // The page's timings in headless Chromium; see measure.sh. Prints one line per figure, and with
 // --json FILE writes them as one JSON object for bench/web/abba.sh; --canvas webgl or 2d takes
 // that path (default: the page's own choice).
+// SPDX-License-Identifier: GPL-2.0-or-later
 import fs from 'node:fs';
 import { launchBrowser, loadPuppeteer, openPage, servePage, sleep, typeTokens, waitForFrames } from '../../tests/web/browser.mjs';
 

@@ -2,6 +2,7 @@
 # The page's figures in headless Chromium: page weight (JavaScript and WebAssembly, gzipped), time
 # from navigation to the first title frame, the browser's CPU while the menu waits 10 s, and the
 # title's 180 steps. Builds the page and installs puppeteer-core as the browser tests do.
+# SPDX-License-Identifier: GPL-2.0-or-later
 #
 # Usage: bench/web/measure.sh [WORK_DIR [LOADS]]   defaults: build/web, 5 loads
 set -euo pipefail

@@ -1,6 +1,7 @@
 // Key-to-picture latency of a window: runs a command that sends a key through XTEST, notes when the
 // X server hands the key out (an XInput2 raw key event on the root window), then polls a square
 // of the picture until it shows the change. Prints the milliseconds between the two.
+// SPDX-License-Identifier: GPL-2.0-or-later
 //
 // Usage: key_latency WINDOW X Y W H changed|white COMMAND...
 //   X Y W H: a rectangle of the 640 x 480 picture. "changed": any of its pixels differs from

@@ -5,6 +5,7 @@
 # it exactly as a fullscreen one): CPU per title frame of the game and of the X server, key-to-picture
 # latency of menu "1" to the board and of an arrow key to the moved walker, idle CPU at the menu,
 # and peak memory. Several sessions give medians; other work on the machine makes single runs noisy.
+# SPDX-License-Identifier: GPL-2.0-or-later
 #
 # Usage: bench/window/measure.sh BUILD_DIR [WIDTHxHEIGHT [SESSIONS [GAME FLAG...]]]
 #   defaults: build, 1280x1024, 3 sessions

@@ -1,5 +1,6 @@
 // Measures the window back end in a real window: start-up to the first title frame, the title's
 // pace, a two-second sleep, CPU per presented frame and peak memory. Run it under a display (Xvfb will do).
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <sys/resource.h>
 #include <time.h>
 

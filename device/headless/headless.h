@@ -1,4 +1,5 @@
 // The headless back end: a virtual clock and key presses taken from a script.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <string>

@@ -1,4 +1,5 @@
 // The headless platform: time passes only while the program waits, and keys come from the script.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

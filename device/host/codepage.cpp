@@ -1,4 +1,5 @@
 // The upper half of code page 437 and the way back from Unicode.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "device/host/codepage.h"
 
 // clang-format off

@@ -1,4 +1,5 @@
 // Code page 437, the character set of the screen, the keyboard and the score file.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // Turning a frame of colour numbers into 32-bit window pixels, at its own size or scaled.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <cstdint>

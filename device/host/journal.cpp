@@ -1,5 +1,6 @@
 // The session's journal: the recorder writes each press with its input step, the player posts a
 // recording's presses at the steps and pace they were made.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "device/journal.h"
 
 #include <cerrno>

@@ -1,4 +1,5 @@
 // The key-script language: tokens to key presses and back, and scripts of timed presses.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "device/host/key_script.h"
 
 #include <strings.h>

@@ -1,4 +1,5 @@
 // The key-script language: key presses as tokens and back, and scripts of timed presses.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <string>

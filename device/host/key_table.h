@@ -1,4 +1,5 @@
 // The PC keyboard: each key's scan code and what it gives plain and with Shift, Ctrl or Alt held.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // Writing a screen of colour numbers as an indexed PNG in the exact palette colours, or a picture as RGB.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // The desktop game's settings file: parsed line by line, written whole beside the old one and renamed over it.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "device/host/settings_file.h"
 
 #include <charconv>

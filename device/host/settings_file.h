@@ -1,4 +1,5 @@
 // The desktop game's settings file: key = value lines read and written, and replaced atomically.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <string>

@@ -1,4 +1,5 @@
 // The line input's cursor: its blinking on the platform's clock and its underline over a frame.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "device/host/text_cursor.h"
 
 #include <algorithm>

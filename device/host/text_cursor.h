@@ -1,4 +1,5 @@
 // The line input's cursor as the back ends show it: when it is lit, and drawn over a copy of the frame.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <cstdint>

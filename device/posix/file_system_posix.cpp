@@ -1,4 +1,5 @@
 // The host's files on POSIX: descriptors, pread and pwrite, flock, fsync, and errno read through one table.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>

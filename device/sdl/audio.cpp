@@ -1,4 +1,5 @@
 // The window back end's sound on SDL: tones as square waves queued to one audio device, opened at the first tone.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "device/sdl/audio.h"
 
 #include <SDL.h>

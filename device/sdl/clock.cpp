@@ -1,4 +1,5 @@
 // The window back end's clock on CLOCK_MONOTONIC, and the sleep to an exact moment.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "device/sdl/clock.h"
 
 #include <time.h>

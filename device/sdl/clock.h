@@ -1,4 +1,5 @@
 // The window back end's clock: seconds on the monotonic clock since the platform started.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 // Called at the start: PlatformNow() counts from here.

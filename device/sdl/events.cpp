@@ -1,5 +1,6 @@
 // The window back end's events on SDL: each event handled in one place, drained at every pump, and the
 // wait for the next one to the exact deadline.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "device/sdl/events.h"
 
 #include <SDL.h>

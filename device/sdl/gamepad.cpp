@@ -1,4 +1,5 @@
 // The gamepad as keys: one table of buttons, the left stick with a dead zone, controllers plugged in and out.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "device/sdl/gamepad.h"
 
 #if defined(__linux__)

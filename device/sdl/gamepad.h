@@ -1,4 +1,5 @@
 // The gamepad: SDL game controller buttons and the left stick as the PC keys the game knows.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <SDL.h>

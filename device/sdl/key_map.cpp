@@ -1,4 +1,5 @@
 // The window's keyboard: SDL keys to the PC keys of the key table, and text to code page 437.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "device/sdl/key_map.h"
 
 #include "device/host/codepage.h"

@@ -1,4 +1,5 @@
 // What one SDL key or text event means to the game: a key press, a window command, or nothing.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <SDL.h>

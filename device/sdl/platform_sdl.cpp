@@ -1,5 +1,6 @@
 // The window platform on SDL2: its start and stop. The services live in files of their own
 // (video.cpp, events.cpp, audio.cpp, clock.cpp), and the command line's settings in settings.cpp.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <SDL.h>
 
 #include <cstdio>

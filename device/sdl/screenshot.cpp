@@ -1,4 +1,5 @@
 // The window's screenshot: 4:3 frames as they are, others through the window's own scaler.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "device/sdl/screenshot.h"
 
 #include <vector>

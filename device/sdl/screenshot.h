@@ -1,4 +1,5 @@
 // The window's screenshot: the last frame saved at the shape the window shows it.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // The window back end's settings: what the command line sets before the start, kept across a stop.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "device/sdl/settings.h"
 
 #include <utility>

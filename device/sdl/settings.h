@@ -1,4 +1,5 @@
 // What the command line sets in the window back end before the start; it survives a stop.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <string>

@@ -1,5 +1,6 @@
 // The window back end's picture on SDL: frames drawn straight into the window's pixels, or on X11
 // through a band of rows, at most one a refresh; the first window fitted to the desktop.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "device/sdl/video.h"
 
 #include <SDL.h>

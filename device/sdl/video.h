@@ -1,4 +1,5 @@
 // The window back end's picture: the window, drawing frames into it (PlatformPresent), fitting it to the desktop.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 // Opens the video driver and the window, fitted to the desktop, and draws it black. Null when it

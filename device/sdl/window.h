@@ -1,4 +1,5 @@
 // What the game's entry tells the window back end, without seeing SDL.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <string>

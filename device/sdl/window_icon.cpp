@@ -1,4 +1,5 @@
 // The window's icon handed to SDL, which passes it on to the window manager and the taskbar.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "device/sdl/window_icon.h"
 
 #include <vector>

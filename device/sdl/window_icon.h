@@ -1,4 +1,5 @@
 // The window's icon: the walker picture as the menu icons draw it, for the window and the taskbar.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <SDL.h>

@@ -1,4 +1,5 @@
 // The first window's size, frame included, within the desktop's usable area; a kept place checked against the screens.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "device/sdl/window_size.h"
 
 #include <algorithm>

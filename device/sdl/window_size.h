@@ -1,5 +1,6 @@
 // The first window's size: the largest whole multiple of 640 x 480 whose frame fits the desktop; and
 // whether a kept window place is still on a screen.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 // `usableWidth` x `usableHeight`: the desktop less its panels; `frameWidth` and `frameHeight`: what

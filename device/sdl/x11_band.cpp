@@ -1,4 +1,5 @@
 // The X11 band: a shared-memory image of a few rows, copied into the game's window by the X server.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "device/sdl/x11_band.h"
 
 #if defined(VANTORISK_X11)

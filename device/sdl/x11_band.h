@@ -1,4 +1,5 @@
 // Sending the picture to an X11 window a band of rows at a time, through one small shared-memory image.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <SDL.h>

@@ -1,5 +1,6 @@
 // The page's controls around the picture: the touch keys, the text field for a phone's keyboard,
 // a tap on the picture at the title, the sound switch, and the line that says what comes next.
+// SPDX-License-Identifier: GPL-2.0-or-later
 (function (v) {
   const byId = function (id) {
     return document.getElementById(id);

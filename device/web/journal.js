@@ -1,6 +1,7 @@
 // The page's sessions: each run's journal as the game writes it, the last ones kept in the
 // browser's storage and the last offered as a file; a session file dropped on the page or picked
 // plays back; after an ending a key or a tap starts the program again.
+// SPDX-License-Identifier: GPL-2.0-or-later
 (function (v) {
   const kKept = 8;  // sessions kept in storage, the oldest dropped first
   const kStore = 'vantorisk.sessions';

@@ -1,4 +1,5 @@
 // The page's keyboard: browser key codes to the PC keys of the key table, typed characters to code page 437.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "device/web/key_map_web.h"
 
 #include "device/host/codepage.h"

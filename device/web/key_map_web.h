@@ -1,4 +1,5 @@
 // What one browser key event means to the game: a key press, a page command, or nothing.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <string_view>

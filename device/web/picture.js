@@ -3,6 +3,7 @@
 // software, the 2D canvas holds the screen blown up by whole factors and the browser's compositor
 // scales it the rest of the way. Screens presented faster than the display are queued, so each one
 // is shown for at least one animation frame, in order.
+// SPDX-License-Identifier: GPL-2.0-or-later
 Module.vantoriskPicture = (function () {
   const p = {
     kind: '',  // 'webgl' or '2d', chosen at the first frame

@@ -1,5 +1,6 @@
 // The browser platform: the picture on a canvas, the page's keys, a clock that stops in a hidden
 // tab, waits that hand control back to the browser, and a Web Audio square wave for the speaker.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <emscripten.h>
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 // A PNG writer on stored deflate blocks: chunk CRCs, the zlib header and Adler-32, nothing more.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "device/web/png_stored.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 // Indexed PNG files without a compression library, for the page's screenshot downloads.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <cstdint>

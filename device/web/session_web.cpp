@@ -1,5 +1,6 @@
 // The page's runs: each one recorded into the journal the window's --record writes, a session file
 // played back at its pace, and the wait after an ending for a key, a tap or a file.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <emscripten.h>
 
 #include <cstdlib>

@@ -1,6 +1,7 @@
 # Writes the page's service worker with a version made from the page's files: any change to one
 # of them is a new version, which the browsers fetch and take over with.
 # Usage: cmake -DTEMPLATE=sw.js -DOUTPUT=out/sw.js -DFILES="a;b;c" -P stamp_worker.cmake
+# SPDX-License-Identifier: GPL-2.0-or-later
 set(hashes "")
 foreach(file IN LISTS FILES)
   file(SHA256 ${file} hash)

@@ -1,5 +1,6 @@
 // The score file's store in the browser, shared by the page's tabs: the lock across tabs and the re-read
 // (platform_web.cpp, over store.js).
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 // Takes the lock across tabs of the stored file open as `fd` if no other tab holds it; true once held.

@@ -1,6 +1,7 @@
 // The score file in the browser's store, one file for every tab of the page: re-read from the store
 // before it is opened and once its lock is held, the lock held across tabs (the Web Locks API), and
 // written back alone when the program flushes it, a store that refuses or aborts the write told as such.
+// SPDX-License-Identifier: GPL-2.0-or-later
 Module.vantoriskStore = (function () {
   var release = null;  // lets go of the lock across tabs
 

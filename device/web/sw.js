@@ -1,6 +1,7 @@
 // The page's service worker: the page's files kept in the browser's cache, so the game loads and
 // plays without the network. Each build stamps its own version here; a new version fetches the
 // files afresh, takes over, and the next load is the new game.
+// SPDX-License-Identifier: GPL-2.0-or-later
 const kVersion = '@VANTORISK_PAGE_VERSION@';
 const kCache = 'vantorisk-' + kVersion;
 const kFiles = ['./', 'index.html', 'vantorisk.js', 'vantorisk.wasm', 'manifest.webmanifest', 'icon-48.png',

@@ -1,4 +1,5 @@
 // What the page's entry tells the web back end, without seeing the browser.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 // Marks the run as over on the page ("farewell", "failure", "break"); the last picture stays.

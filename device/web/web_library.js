@@ -1,6 +1,7 @@
 // The score file's flush in the browser: waits for IndexedDB through Asyncify and reports a failed
 // write as EIO, a store over its quota as ENOSPC. The file system's own version hands that error back
 // in a form the program reads as success, so a record that never reached the store would pass as saved.
+// SPDX-License-Identifier: GPL-2.0-or-later
 mergeInto(LibraryManager.library, {
   fd_sync__sig: 'ii',
   fd_sync__deps: ['$FS'],

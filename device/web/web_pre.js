@@ -1,6 +1,7 @@
 // The page's half of the web back end: key events queued for the game, a clock that stops while
 // the tab is hidden, the wait that hands control back to the browser, the canvas, the speaker and
 // the score folder kept in IndexedDB.
+// SPDX-License-Identifier: GPL-2.0-or-later
 Module.vantorisk = (function () {
   const v = {
     keys: [],

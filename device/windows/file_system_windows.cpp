@@ -1,5 +1,6 @@
 // The host's files on Windows: wide-character paths, handles, LockFileEx, FlushFileBuffers, and Win32 errors read
 // through one table.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 // After windows.h, which they build on.

@@ -1,5 +1,6 @@
 // Windows' console events and standard streams for the entry points: Ctrl+C, Ctrl+Break and a closed console end
 // the run as SIGTERM does; output in binary, and the console a windowed game was started from.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #define WIN32_LEAN_AND_MEAN
 #include <fcntl.h>
 #include <io.h>

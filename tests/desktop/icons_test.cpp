@@ -1,5 +1,6 @@
 // The menu icons drawn at build time: the walker picture at every size, sharp above its own size,
 // and below it the figure filling the icon with every line kept, nothing added and its head open.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # What `cmake --install` puts in place: the executables, the menu entry, its icons, the metainfo,
 # the manual pages and the licences, each checked by its own validator.
+# SPDX-License-Identifier: GPL-2.0-or-later
 #
 # Usage: install_test.sh BUILD-FOLDER APP-ID
 set -euo pipefail

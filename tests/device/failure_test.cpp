@@ -1,4 +1,5 @@
 // Failure reports name the call site that failed: its own file and line, whatever the compiler.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "device/failure.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // The glyph tables: a few glyphs pinned pixel for pixel, every code its own glyph, the box pieces and
 // triangles as the PC draws them, the VGA look of the letters, and the title's dot.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 // Keys, waits, tones and the generator, timed on the headless clock.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "device/input.h"
 #include "device/random.h"
 

@@ -1,4 +1,5 @@
 // Recorded sessions: the journal's steps replay every decision of a run, and play back at their pace.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "device/journal.h"
 #include "device/host/key_script.h"
 

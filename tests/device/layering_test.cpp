@@ -1,5 +1,6 @@
 // The sources keep to one direction of calls: shell over game and scores, all over the device services, the
 // back ends over device/host/, SDL only in device/sdl.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <algorithm>

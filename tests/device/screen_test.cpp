@@ -1,4 +1,5 @@
 // Pixels, lines, circles, fills, images and text cells on the screen buffer.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "device/screen.h"
 #include "device/random.h"
 

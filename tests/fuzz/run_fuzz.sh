@@ -2,6 +2,7 @@
 # Runs the score-file fuzz target for a bounded time from seeds in a temporary folder that it removes again.
 # Usage: run_fuzz.sh FUZZ_BINARY [SECONDS] [CRASH_FOLDER]; fails when the fuzzer finds a crash, which it
 # copies into CRASH_FOLDER (the current folder by default).
+# SPDX-License-Identifier: GPL-2.0-or-later
 set -euo pipefail
 binary=$(realpath "$1")
 seconds=${2:-30}

@@ -1,4 +1,5 @@
 // Fuzz target: any bytes as a score file, read item by item and listed on the screen, and as a typed name line.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <unistd.h>
 #include <cstddef>
 #include <cstdint>

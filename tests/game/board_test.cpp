@@ -1,4 +1,5 @@
 // The four game images and the dealt board: the fixed first deal, the table's rules and forced rejections.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <memory>

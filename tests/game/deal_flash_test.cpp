@@ -1,4 +1,5 @@
 // The runner's frames show the first dealt board for one refresh before the first turn clears it.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 // The generator's sequence computed on its own, so the tests can foresee every draw of a run.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <cmath>

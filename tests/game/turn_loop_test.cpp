@@ -1,4 +1,5 @@
 // Whole games through the runner's script engine: bombs, the exit, teleports, edges, game over and Escape.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 // One turn on a state set by hand: the exit's score and life stop at 32767 rather than wrapping.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -1,5 +1,6 @@
 // Every kind of screen the program shows, and both glyph tables, pinned pixel for pixel by a readable PNG
 // under tests/golden/.
+// SPDX-License-Identifier: GPL-2.0-or-later
 //
 // A mismatch writes NAME-actual.png and NAME-diff.png (differing pixels in bright red over a grey copy of the
 // golden) into the build folder's golden-diffs/ and names the first differing pixels with both colours.

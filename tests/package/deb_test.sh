@@ -2,6 +2,7 @@
 # The Debian package: built by CPack and checked by lintian (no error, no warning), then installed
 # with apt-get, the installed game started and played under Xvfb, and removed again. Installing needs
 # root; without it the test says so after the lintian check and passes.
+# SPDX-License-Identifier: GPL-2.0-or-later
 #
 # Usage: deb_test.sh BUILD-FOLDER
 set -euo pipefail

@@ -1,4 +1,5 @@
 // Two copies of the game saving into one score file at once: every record survives, whole.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>

@@ -1,4 +1,5 @@
 // Where the game keeps scores.dat: the environment's choice, or the player's data folder made on first use.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <grp.h>

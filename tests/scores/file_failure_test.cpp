@@ -1,4 +1,5 @@
 // Each failure a real file system can give, with its exact message and the score file afterwards.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <grp.h>

@@ -1,5 +1,6 @@
 // The score file under attack from outside: things that are not files, huge items, held locks, and the
 // file taken away while the name is typed. Each ends with its exact message, the file compared afterwards.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <fcntl.h>

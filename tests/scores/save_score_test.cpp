@@ -1,4 +1,5 @@
 // Saving a score: the name prompt's entry rules, the record's bytes, and what the list then shows.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include "device/host/codepage.h"

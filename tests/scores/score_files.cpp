@@ -1,4 +1,5 @@
 // Screen cells, byte dumps and the score-file operations for the score tests.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/scores/score_files.h"
 
 #include <cstdio>

@@ -1,4 +1,5 @@
 // Small helpers for the score tests: score files as byte strings, and screen cells as rendered text.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <fstream>

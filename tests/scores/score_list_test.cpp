@@ -1,4 +1,5 @@
 // The list and clear screens and the start-up check, run end to end from the menu.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include "tests/scores/score_files.h"

@@ -1,4 +1,5 @@
 // The text-file rules on small files: items as the reader takes them, the append position, the write buffer.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include "device/failure.h"

@@ -1,4 +1,5 @@
 // The command lines of the game and the runner: which argument lists run with which options, and which exit at once.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "shell/command_line.h"
 
 #include <gtest/gtest.h>

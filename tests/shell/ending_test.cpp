@@ -1,4 +1,5 @@
 // The failure ending: the report's exact text, its place on the screen and the key that ends it.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <regex>

@@ -1,5 +1,6 @@
 // Steps whose order shows: the opens before the name prompt and the list's drawing, and every new board dealt on
 // a cleared screen.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <grp.h>

@@ -1,4 +1,5 @@
 // The vantorisk-replay process: its flags, its output and the images it writes.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>

@@ -1,5 +1,6 @@
 // The runner under faults from outside the program: resource limits on its process, things in the score
 // file's place, memory running out. Each ends with its report, the score file compared afterwards.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,5 @@
 // The title, the menu, the farewell and the endings, run end to end.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 // Every wait the program makes, pinned on the virtual clock: its kind (timed or for a key alone) and its length,
 // with keys typed ahead of it, which stay queued and do not end it.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <algorithm>

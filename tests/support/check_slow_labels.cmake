@@ -1,6 +1,7 @@
 # Fails, naming the test, when a test whose script starts Xvfb, a browser, Wine or the package lacks the label `slow`.
 # Run as: cmake -DBUILD_DIR=... -DCTEST=... -P check_slow_labels.cmake (the CTest case labels.RealClockRunsAreSlow).
 # What a script calls when it starts one of them (tests/support/xvfb.sh, run_browser_tests.sh, deb_test.sh).
+# SPDX-License-Identifier: GPL-2.0-or-later
 set(real_clock_calls "start_xvfb|Xvfb |chromium|puppeteer|cpack|dpkg -i|wine |wineboot")
 # Every test without the label, with its command line.
 execute_process(COMMAND ${CTEST} --test-dir ${BUILD_DIR} --show-only -V -LE slow OUTPUT_VARIABLE listing

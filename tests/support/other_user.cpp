@@ -1,4 +1,5 @@
 // Checks before a test drops its privileges to nobody.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/support/other_user.h"
 
 #include <pwd.h>

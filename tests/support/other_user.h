@@ -1,4 +1,5 @@
 // Whether a test may act as the user nobody, and why not when it may not.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <string>

@@ -1,4 +1,5 @@
 // Indexed PNG input through libpng's simplified reader.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/support/png_read.h"
 
 #include <gtest/gtest.h>

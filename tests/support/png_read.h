@@ -1,4 +1,5 @@
 // Reading the runner's indexed PNG screens back, for tests that check what it wrote.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <png.h>

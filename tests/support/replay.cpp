@@ -1,4 +1,5 @@
 // The test engine behind every end-to-end case: the runner's script engine, run in process.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/support/replay.h"
 
 #include <gtest/gtest.h>

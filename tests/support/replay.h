@@ -1,4 +1,5 @@
 // Runs the whole program headless from a key script, as vantorisk-replay does, and keeps what it showed.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <cstdint>

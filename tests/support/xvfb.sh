@@ -1,6 +1,7 @@
 # A virtual X display of the test's own, for the scripts that run the real window (sourced by them).
 # start_xvfb WxH starts Xvfb on a free display number, exports DISPLAY and sets xvfb_pid. Needs $work
 # (the script's temporary folder) and a fail function.
+# SPDX-License-Identifier: GPL-2.0-or-later
 start_xvfb() {
   local attempt
   for attempt in 1 2 3 4 5; do

@@ -3,6 +3,7 @@
 # passes over what is not source; --fix puts the line after the purpose sentence (after the shebang in
 # scripts, before a docstring), leaves the rest of each file and its mode alone, and a second run is clean;
 # a file naming another licence is reported and never rewritten.
+# SPDX-License-Identifier: GPL-2.0-or-later
 #
 # Usage: check_spdx_test.sh PATH/TO/tools/check-spdx
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The glyph-table conversion (tools/make_font.py) on small made-up console fonts: it takes each
 character's own glyph, passes over a font that lists a character under another character's glyph,
 and refuses tables with a missing character or two codes of one bitmap.

@@ -2,6 +2,7 @@
 # tools/quiet-build and the scripts' JOBS: one progress line from Make's and Ninja's percentages (redrawn
 # in place on a terminal, a plain line each otherwise), the output shown only on a failure, with its
 # status; a JOBS that is not a whole number refused before anything is built.
+# SPDX-License-Identifier: GPL-2.0-or-later
 #
 # Usage: quiet_build_test.sh SOURCE_DIR
 set -euo pipefail

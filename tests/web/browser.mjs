@@ -1,5 +1,6 @@
 // Shared by the browser tests and the page's measurements: a static server for the page, headless
 // Chromium through puppeteer-core, key tokens typed as a player would, and the canvas read back.
+// SPDX-License-Identifier: GPL-2.0-or-later
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';

@@ -2,6 +2,7 @@
 // runner's after the same keys, a saved score outlives a reload, a key typed ahead of the teleport
 // message waits in the queue, two tabs saving at once keep both records, and a failing store, a failing
 // write and a store over its quota give the failure table's message.
+// SPDX-License-Identifier: GPL-2.0-or-later
 //
 // Usage: node browser_test.mjs PAGE_FOLDER NODE_MODULES_FOLDER PATH/TO/vantorisk-replay
 import fs from 'node:fs';

@@ -1,4 +1,5 @@
 // The page's key map: browser key events to the codes the game reads, the same as the window's for the same keys.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include "device/web/key_map_web.h"

@@ -1,6 +1,7 @@
 // The page as a player meets it, in headless Chromium: touch keys and the phone's keyboard, a new
 // run after the farewell, the browser's own keys, the sound switch, the offline reload, and the
 // session journal shared with the runner and the window.
+// SPDX-License-Identifier: GPL-2.0-or-later
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';

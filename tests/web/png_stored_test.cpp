@@ -1,4 +1,5 @@
 // The page's screenshot PNG: read back by libpng, it is the frame with the game's palette.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <cstdio>

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the page with Emscripten, installs the pinned puppeteer-core, and plays the page in headless
 # Chromium against the runner (tests/web/browser_test.mjs).
+# SPDX-License-Identifier: GPL-2.0-or-later
 #
 # Usage: run_browser_tests.sh SOURCE_DIR WORK_DIR PATH/TO/vantorisk-replay
 set -euo pipefail

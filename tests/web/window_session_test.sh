@@ -2,6 +2,7 @@
 # A session recorded by the real window under Xvfb (--record: keys typed ahead in bursts, a teleport,
 # a bomb, a name, the score list, then the window closed), then picked on the page in headless
 # Chromium, which plays it back to the runner's last screen for the same recording.
+# SPDX-License-Identifier: GPL-2.0-or-later
 #
 # Usage: window_session_test.sh SOURCE_DIR WORK_DIR PATH/TO/vantorisk PATH/TO/vantorisk-replay
 set -euo pipefail

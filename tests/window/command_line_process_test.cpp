@@ -1,5 +1,6 @@
 // The built game and runner as processes: what their flags print and the status they exit with,
 // all without a display, so a flag that opened a window by mistake shows up as the window's message.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 

@@ -2,6 +2,7 @@
 # The line input's cursor in a real window under Xvfb: at the name prompt an underline blinks in the
 # cell where the next character goes, lit and dark in turn, steady while keys come; the rest of the
 # window is the runner's screen, and the runner's screenshot has no cursor; at the menu nothing blinks.
+# SPDX-License-Identifier: GPL-2.0-or-later
 #
 # Usage: cursor_test.sh PATH/TO/vantorisk PATH/TO/vantorisk-replay
 set -euo pipefail

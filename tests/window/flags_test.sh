@@ -2,6 +2,7 @@
 # The game's flags in a real window under Xvfb: the window's size for --scale and without it, the
 # data folder of --data-dir, F12's screenshot there at the title's 4:3 shape, and the first window
 # with a window manager's frame inside the screen.
+# SPDX-License-Identifier: GPL-2.0-or-later
 #
 # Usage: flags_test.sh PATH/TO/vantorisk
 set -euo pipefail

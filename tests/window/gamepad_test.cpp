@@ -1,5 +1,6 @@
 // The gamepad as keys: the button table and the stick as table cases, then a virtual controller
 // plugged in, pressed through SDL's own events, and pulled out again.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "device/sdl/gamepad.h"
 
 #include <gtest/gtest.h>

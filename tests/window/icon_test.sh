@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The window's icon, as the window manager and the taskbar read it (_NET_WM_ICON), is the installed
 # 64 x 64 menu icon pixel for pixel: the walker picture, not SDL's or the window manager's own.
+# SPDX-License-Identifier: GPL-2.0-or-later
 #
 # Usage: icon_test.sh PATH/TO/vantorisk ICONS-FOLDER APP-ID
 set -euo pipefail

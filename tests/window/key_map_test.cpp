@@ -1,4 +1,5 @@
 // The window's key table: SDL keys and text to the codes the game reads, checked without a display.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include "device/sdl/key_map.h"

@@ -2,6 +2,7 @@
 # The windowed game with its standard output closed and under address-space limits: a closed output is a
 # failed write, never SIGPIPE's exit 141 after a save; memory running out anywhere in a played-back session
 # ends with "Out of memory" and status 0, never std::terminate, and the score file whole.
+# SPDX-License-Identifier: GPL-2.0-or-later
 #
 # Usage: memory_and_output_test.sh PATH/TO/vantorisk PATH/TO/vantorisk-replay
 set -euo pipefail

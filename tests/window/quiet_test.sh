@@ -2,6 +2,7 @@
 # Without a sound device or without a display the game says nothing on stderr but its own words:
 # the first bell opens the sound device (which fails here, or works), and a start without a display
 # gives our two lines only, not the system libraries' complaints.
+# SPDX-License-Identifier: GPL-2.0-or-later
 #
 # Usage: quiet_test.sh PATH/TO/vantorisk
 set -euo pipefail

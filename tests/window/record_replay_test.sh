@@ -2,6 +2,7 @@
 # A session played in the real window under Xvfb with --record, keys typed ahead in bursts included,
 # replayed by the headless runner: the same screens and the same score file bytes; then the same
 # recording played back in the window with --play while other keys are typed, to the same end.
+# SPDX-License-Identifier: GPL-2.0-or-later
 #
 # Usage: record_replay_test.sh PATH/TO/vantorisk PATH/TO/vantorisk-replay
 set -euo pipefail

@@ -5,6 +5,7 @@
 # it is black, and wherever a screen pixel's neighbours share its colour the window keeps that colour
 # exactly at the pixel's middle. Screens that change only a few rows (a name being typed) show the
 # same. --integer keeps to whole multiples, --smooth always fills.
+# SPDX-License-Identifier: GPL-2.0-or-later
 #
 # Usage: scaled_window_test.sh PATH/TO/vantorisk PATH/TO/vantorisk-replay PATH/TO/vantorisk_scale_screen
 set -euo pipefail

@@ -1,4 +1,5 @@
 // The screenshot keys' file: mode 12 as it is in the palette colours, mode 7 at 4:3 as the window shows it.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "device/sdl/screenshot.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 # The settings kept between runs, in a real window under Xvfb: a window resized and moved, closed and
 # reopened at the same size and place; flags over the file for one run; a place off every screen, a
 # malformed file and --no-settings; --mute and Alt+Enter's fullscreen kept until undone.
+# SPDX-License-Identifier: GPL-2.0-or-later
 #
 # Usage: settings_test.sh PATH/TO/vantorisk
 set -euo pipefail

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The windowed game under signals and limits from outside: SIGHUP as SIGTERM, a score file locked by
 # another program while the window keeps answering, and a file-size limit at save time.
+# SPDX-License-Identifier: GPL-2.0-or-later
 #
 # Usage: signal_test.sh PATH/TO/vantorisk
 set -euo pipefail

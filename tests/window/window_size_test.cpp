@@ -1,5 +1,6 @@
 // The first window's size: the frame the window manager adds must fit the usable desktop too; a kept
 // window place is used only while enough of the window stays on a screen.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "device/sdl/window_size.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real game in a real window under Xvfb: keys sent through the X server, each screen compared
 # pixel for pixel with what the headless runner shows after the same keys, then the score file.
+# SPDX-License-Identifier: GPL-2.0-or-later
 #
 # Usage: window_test.sh PATH/TO/vantorisk PATH/TO/vantorisk-replay
 set -euo pipefail

@@ -1,4 +1,5 @@
 // Test helper built for Windows: another copy of the game holding the score file's lock for SECONDS.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <cstdio>
 #include <string>
 #include <vector>

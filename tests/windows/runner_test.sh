@@ -2,6 +2,7 @@
 # The Windows runner under Wine against the Linux runner: for each end-to-end script, the same transcript, the
 # same frames pixel for pixel and the same score file byte for byte; then two Windows runners saving at once,
 # and another copy's held lock.
+# SPDX-License-Identifier: GPL-2.0-or-later
 #
 # Usage: runner_test.sh PATH/TO/vantorisk-replay PATH/TO/vantorisk-replay.exe PATH/TO/vantorisk_hold_lock.exe
 set -euo pipefail

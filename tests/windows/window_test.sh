@@ -3,6 +3,7 @@
 # list: each screen compared pixel for pixel with the Linux runner's after the same keys, the farewell on standard
 # output, the score file byte for byte the runner's; then Ctrl+C and Ctrl+Break break, a game without standard
 # output ends quietly, and closing the window ends the run.
+# SPDX-License-Identifier: GPL-2.0-or-later
 #
 # Usage: window_test.sh PATH/TO/vantorisk.exe PATH/TO/vantorisk-replay
 set -euo pipefail

@@ -1,5 +1,6 @@
 # What the Wine tests share (sourced by them): the one Wine prefix of the run, made by wine_prefix.sh, and
 # running a Windows program in it.
+# SPDX-License-Identifier: GPL-2.0-or-later
 #
 # The prefix's folder is named in the file $VANTORISK_WINE_STATE (set by CTest) or in $WINEPREFIX.
 export WINEDEBUG=-all

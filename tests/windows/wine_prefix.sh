@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the run's fresh Wine prefix in a temporary folder (wineboot, timed) or removes it again; the other Wine
 # tests share it.
+# SPDX-License-Identifier: GPL-2.0-or-later
 #
 # Usage: wine_prefix.sh setup|cleanup STATE-FILE
 set -euo pipefail

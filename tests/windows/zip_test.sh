@@ -2,6 +2,7 @@
 # The Windows zip: it unpacks to the two programs, the README and the licences; the programs need no DLL beyond
 # Windows' own, carry the icon and the version, and run from the unpacked folder in the run's fresh Wine prefix,
 # the game keeping its scores in %APPDATA%\vantorisk and writing its farewell.
+# SPDX-License-Identifier: GPL-2.0-or-later
 #
 # Usage: zip_test.sh PATH/TO/build-windows
 set -euo pipefail

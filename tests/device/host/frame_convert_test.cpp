@@ -1,5 +1,6 @@
 // Frames to window pixels: every colour exact, odd widths, sharp scaling by whole and broken factors,
 // the vector blend against the portable one, and redrawing only the rows that changed.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <algorithm>

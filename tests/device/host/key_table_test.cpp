@@ -1,4 +1,5 @@
 // The PC key table: what each key gives plain and with Shift, Ctrl, Alt and Num Lock, as the BIOS had it.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include "device/host/key_table.h"
