@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 #include "device/host/frame_convert.h"
 #include "device/input.h"
 #include "device/random.h"
@@ -52,7 +56,34 @@ void BM_ScaleFrame(benchmark::State& state) {
 BENCHMARK(BM_ScaleFrame)->ArgNames({"w", "h", "outW", "outH"})
     ->Args({320, 200, 1280, 960})->Args({320, 200, 1440, 1080})->Args({320, 200, 2880, 2160})
     ->Args({640, 480, 1280, 960})->Args({640, 480, 1440, 1080})->Args({640, 480, 2880, 2160})
-    ->Args({320, 200, 2560, 1920})->Args({640, 480, 2560, 1920});
+    ->Args({320, 200, 2560, 1920})->Args({640, 480, 2560, 1920})
+    ->Args({640, 480, 900, 675})->Args({640, 480, 1024, 768});
+// clang-format on
+
+// As BM_ScaleFrame, each frame written to the next place in a buffer four times the last-level
+// cache, as BM_StreamOutput writes: no output line is in a cache when the frame is scaled.
+void BM_ScaleFrameCold(benchmark::State& state) {
+  int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+  int outWidth = static_cast<int>(state.range(2)), outHeight = static_cast<int>(state.range(3));
+  std::vector<std::uint8_t> frame = MenuFrame(width, height);
+  std::size_t pixels = static_cast<std::size_t>(outWidth) * outHeight;
+  std::size_t room = std::max<std::size_t>(128u << 20, 2 * pixels * sizeof(std::uint32_t)) / sizeof(std::uint32_t);
+  std::vector<std::uint32_t> buffer(room + 16, 1);
+  std::size_t at = 0;
+  for (auto _ : state) {
+    if (at + pixels > room) at = 0;
+    std::uint32_t* out = buffer.data() + at;
+    out += (0 - reinterpret_cast<std::uintptr_t>(out)) % 64 / 4;
+    ScaleFrame(frame.data(), width, height, outWidth, outHeight, out, outWidth);
+    benchmark::DoNotOptimize(out);
+    benchmark::ClobberMemory();
+    at += pixels;
+  }
+}
+// clang-format off
+BENCHMARK(BM_ScaleFrameCold)->ArgNames({"w", "h", "outW", "outH"})
+    ->Args({640, 480, 1440, 1080})->Args({320, 200, 2880, 2160})->Args({640, 480, 2880, 2160})
+    ->Args({640, 480, 2560, 1920});
 // clang-format on
 
 // The same frames as the X11 window takes them: scaled a 2 MB band of rows at a time into one
@@ -89,6 +120,42 @@ void BM_MemsetOutput(benchmark::State& state) {
 BENCHMARK(BM_MemsetOutput)
     ->ArgNames({"outW", "outH"})
     ->Args({1280, 960})
+    ->Args({900, 675})
+    ->Args({1024, 768})
+    ->Args({1440, 1080})
+    ->Args({2880, 2160})
+    ->Args({2560, 1920});
+
+// The physical limit for a picture that size: the output's bytes streamed to memory, each time to
+// the next place in a buffer four times the last-level cache (32 MiB here; 128 MiB is above any
+// this machine kind has), so no write finds its line in a cache, as a frame sent to the X server or
+// the page's canvas does not.
+void BM_StreamOutput(benchmark::State& state) {
+  std::size_t pixels = static_cast<std::size_t>(state.range(0)) * state.range(1);
+  std::size_t room = std::max<std::size_t>(128u << 20, 2 * pixels * sizeof(std::uint32_t)) / sizeof(std::uint32_t);
+  std::vector<std::uint32_t> buffer(room + 16, 1);  // every page touched before the timing
+  std::size_t at = 0;
+  for (auto _ : state) {
+    if (at + pixels > room) at = 0;
+    std::uint32_t* out = buffer.data() + at;
+    out += (0 - reinterpret_cast<std::uintptr_t>(out)) % 64 / 4;
+#if defined(__SSE2__)
+    const __m128i black = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (std::size_t i = 0; i + 4 <= pixels; i += 4) _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), black);
+    _mm_sfence();
+#else
+    std::fill(out, out + pixels, 0xFF000000u);
+#endif
+    benchmark::DoNotOptimize(out);
+    benchmark::ClobberMemory();
+    at += pixels;
+  }
+}
+BENCHMARK(BM_StreamOutput)
+    ->ArgNames({"outW", "outH"})
+    ->Args({1280, 960})
+    ->Args({900, 675})
+    ->Args({1024, 768})
     ->Args({1440, 1080})
     ->Args({2880, 2160})
     ->Args({2560, 1920});

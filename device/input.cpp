@@ -25,6 +25,7 @@ struct InputState {
   bool breakPending = false;
   double toneEnd = kNow;
   InputPosition position;
+  bool readingLine = false;
 };
 
 InputState input;
@@ -99,6 +100,12 @@ void Discard() {
   input.breakPending = false;
 }
 
+// Marks the time spent in WaitLineKey, however it is left.
+struct ReadingALine {
+  ReadingALine() { input.readingLine = true; }
+  ~ReadingALine() { input.readingLine = false; }
+};
+
 }  // namespace
 
 void PostKeyPress(const KeyPress& press) {
@@ -128,7 +135,10 @@ KeyCode WaitKey() {
   }
 }
 
+bool ReadingLine() { return input.readingLine; }
+
 KeyCode WaitLineKey() {
+  ReadingALine reading;
   NextStep(false);
   Pump(kNow);
   ActOnBreak();

@@ -46,6 +46,9 @@ void DiscardKeys();
 void StopTone();
 void AwaitKeyPress();
 
+// True while the program waits in WaitLineKey, reading a typed line: a page brings up a phone's keyboard then.
+bool ReadingLine();
+
 // Length of one clock tick in seconds.
 constexpr double kTickSeconds = 65536.0 / 1193182.0;
 

@@ -35,6 +35,8 @@ bool ReadKeysFile(const std::string& path, const char* what, std::string& text, 
 void StartPlayback(KeyScript script);
 void StopPlayback();
 bool Playing();
+// True once a playback has posted its last press.
+bool PlaybackOver();
 
 // For the input services, at the program's input position: a press as the program received it, the
 // platform's end of the run at a pump, and one pump while playing back, which gives the recording's

@@ -7,11 +7,14 @@
 // What the game's flags ask for; the defaults are a run without flags.
 struct GameOptions {
   enum Display { DefaultDisplay, Fullscreen, Windowed } display = DefaultDisplay;
-  int scale = 0;            // the window at scale x 640 x 480; 0: the largest that fits the desktop
-  std::string dataFolder;   // empty: the default data folder
-  bool mute = false;        // --mute: no sound this run, and kept so
-  bool sound = false;       // --sound: a kept --mute undone
-  bool smooth = false;      // fullscreen and large windows filled at 4:3, blended, instead of whole factors only
+  int scale = 0;           // the window at scale x 640 x 480; 0: the largest that fits the desktop
+  std::string dataFolder;  // empty: the default data folder
+  bool mute = false;       // --mute: no sound this run, and kept so
+  bool sound = false;      // --sound: a kept --mute undone
+  // How fullscreen and large windows show the picture: a whole multiple of 640 x 480 where it fills
+  // 90 % of the space, else the space filled at 4:3 with sharp blending; whole multiples only; or
+  // always the space filled at 4:3. Default: as the settings file says, else Sharp.
+  enum Scaling { DefaultScaling, Sharp, Integer, Smooth } scaling = DefaultScaling;
   std::string recordFile;   // write the session's presses here as they come
   std::string playFile;     // play this recording back, then hand over to the keyboard
   bool noSettings = false;  // neither read nor write the settings file

@@ -82,12 +82,16 @@ KeptSettings ReadKeptSettings(const GameOptions& options) {
 void ApplySettings(const GameOptions& options, KeptSettings& kept) {
   StoredSettings& stored = kept.stored;
   if (options.display != GameOptions::DefaultDisplay) stored.fullscreen = options.display == GameOptions::Fullscreen;
-  if (options.smooth) stored.smooth = true;
+  if (options.scaling == GameOptions::Sharp) stored.scaling = StoredScaling::Sharp;
+  if (options.scaling == GameOptions::Integer) stored.scaling = StoredScaling::Integer;
+  if (options.scaling == GameOptions::Smooth) stored.scaling = StoredScaling::Smooth;
   if (options.mute || options.sound) stored.mute = options.mute;
   SetWindowStart(stored.fullscreen, options.scale);
   if (stored.hasSize) SetWindowRestore({stored.width, stored.height, stored.hasPosition, stored.x, stored.y});
   SetMuted(stored.mute);
-  SetSmoothScaling(stored.smooth);
+  SetFitRule(stored.scaling == StoredScaling::Smooth    ? FitRule::Smooth
+             : stored.scaling == StoredScaling::Integer ? FitRule::WholeOnly
+                                                        : FitRule::Sharp);
 }
 
 // Once the window has closed: the file replaced with the window as it was then.

@@ -78,6 +78,29 @@ try {
   figures.firstFrameMs = median(firstFrames);
   console.log(`navigation to the first title frame: median ${median(firstFrames).toFixed(1)} ms (${range(firstFrames)} ms over ${loads} loads)`);
 
+  // A later visit, the page's files from the service worker's cache.
+  {
+    const context = await browser.createBrowserContext();
+    const page = await openPage(context, server.url, { canvas });
+    await waitForFrames(page);
+    const cached = await page.evaluate(() => 'serviceWorker' in navigator &&
+      navigator.serviceWorker.ready.then(() => new Promise((resolve) => {
+        if (navigator.serviceWorker.controller) resolve(true);
+        else navigator.serviceWorker.addEventListener('controllerchange', () => resolve(true));
+      })));
+    if (cached) {
+      const again = [];
+      for (let i = 0; i < loads; ++i) {
+        await page.reload({ waitUntil: 'load' });
+        await waitForFrames(page);
+        again.push(await page.evaluate(() => Module.vantorisk.firstFrameAt));
+      }
+      figures.cachedFirstFrameMs = median(again);
+      console.log(`a later visit, from the service worker's cache: median ${median(again).toFixed(1)} ms (${range(again)} ms over ${loads} loads)`);
+    }
+    await context.close();
+  }
+
   for (const [width, height] of kSizes) {
     const size = `${width}x${height}`;
     const context = await browser.createBrowserContext();

@@ -19,4 +19,10 @@ js=$(gzip -9c "$work/page/vantorisk.js" | wc -c)
 wasm=$(gzip -9c "$work/page/vantorisk.wasm" | wc -c)
 html=$(gzip -9c "$work/page/index.html" | wc -c)
 echo "page weight, gzip -9: vantorisk.js $js B, vantorisk.wasm $wasm B, index.html $html B; JavaScript + WebAssembly $(((js + wasm + 512) / 1024)) KiB"
+# What installing the page (its service worker) adds: the worker, the manifest and the icons.
+extra=0
+for file in sw.js manifest.webmanifest icon-48.png icon-256.png icon-512.png; do
+  [ -f "$work/page/$file" ] && extra=$((extra + $(gzip -9c "$work/page/$file" | wc -c)))
+done
+echo "the page's other files (service worker, manifest, icons), gzip -9: $extra B; every file $(((js + wasm + html + extra + 512) / 1024)) KiB"
 exec node "$root/bench/web/measure.mjs" "$work/page" "$work/node/node_modules" "$loads"

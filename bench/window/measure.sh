@@ -24,7 +24,7 @@ Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$work/display
 xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -1 "$work/display")" SDL_AUDIODRIVER=dummy VANTORISK_DATA_DIR="$work"
-echo "screen $size, build $build ${flags[*]}"
+echo "screen $size, build $build ${flags[*]}; load $(cut -d' ' -f1-3 /proc/loadavg)"
 
 "$build/vantorisk_window_probe"
 
@@ -33,7 +33,7 @@ frames_per_second=26.4792  # one title step per 22 x 2048 / 1193182 s
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 median() { sort -g | awk '{v[NR] = $1} END {if (NR) print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2)}'; }
 maximum() { sort -g | tail -1; }
-: >"$work/title-game" >"$work/title-x" >"$work/board" >"$work/arrow" >"$work/idle" >"$work/memory"
+: >"$work/title-game" >"$work/title-x" >"$work/board" >"$work/arrow" >"$work/idle" >"$work/calls" >"$work/memory"
 
 session() {
   # --no-settings: each session opens as the flags say, not as the last one closed.
@@ -66,6 +66,9 @@ session() {
   sleep 10
   after=$(cpu_ticks "$game")
   echo "$((after - before))" >>"$work/idle"
+  # The system calls of every thread over 10 more seconds of the idle menu (strace -c's total).
+  timeout -s INT 10 strace -f -c -p "$game" -o "$work/strace" 2>/dev/null || true
+  awk '$NF == "total" {print $4; found = 1} END {if (!found) print 0}' "$work/strace" >>"$work/calls"
 
   # Five games: menu "1" until the board's white outline shows, then the walker left and right
   # from its start cell until its new cell changes, then Escape and a name back to the menu.
@@ -93,11 +96,12 @@ for number in $(seq "$sessions"); do
   session
   echo "session $number: title $(tail -1 "$work/title-game") ms game + $(tail -1 "$work/title-x") ms X server" \
     "per frame; board $(tail -5 "$work/board" | median) ms, arrow $(tail -6 "$work/arrow" | median) ms (medians);" \
-    "idle $(tail -1 "$work/idle") ticks; peak $(tail -1 "$work/memory") MB"
+    "idle $(tail -1 "$work/idle") ticks, $(tail -1 "$work/calls") system calls; peak $(tail -1 "$work/memory") MB;" \
+    "load $(cut -d' ' -f1-3 /proc/loadavg)"
 done
 echo "medians of $sessions sessions at $size:"
 echo "  title, CPU per frame: game $(median <"$work/title-game") ms, X server $(median <"$work/title-x") ms"
 echo "  menu \"1\" to the board shown: $(median <"$work/board") ms (max $(maximum <"$work/board") ms)"
 echo "  arrow key to the moved walker shown: $(median <"$work/arrow") ms (max $(maximum <"$work/arrow") ms)"
-echo "  menu, waiting for a key: $(median <"$work/idle") ticks of 1/$hz s over 10 s"
+echo "  menu, waiting for a key: $(median <"$work/idle") ticks of 1/$hz s over 10 s, $(median <"$work/calls") system calls in 10 s (max $(maximum <"$work/calls"))"
 echo "  peak memory of the game: $(median <"$work/memory") MB"

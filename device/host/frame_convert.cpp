@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -90,6 +91,11 @@ struct AxisMap {
     int start, length, source;  // output pixels start .. start + length - 1 all show pixel `source`
   };
   std::vector<Run> runs;  // the unblended pixels, left to right
+  // Each round of eight output pixels takes its first pixels from the eight source pixels at
+  // windowBase[round] and its second ones from the eight after windowBase[round] + 1, at
+  // windowFirst[i] and windowSecond[i] inside them; `windowed` when every round fits so.
+  bool windowed = false;
+  std::vector<int> windowBase, windowFirst, windowSecond;
 };
 
 // Builds the map, or keeps it when it was made for these sizes already.
@@ -115,6 +121,22 @@ void MapAxis(int size, int outSize, AxisMap& map) {
     map.first[i] = first;
     map.second[i] = weight ? second : first;
     map.weight[i] = weight;
+  }
+  map.windowed = true;
+  map.windowBase.assign(outSize / 8, 0);
+  map.windowFirst.assign(outSize, 0);
+  map.windowSecond.assign(outSize, 0);
+  for (int round = 0; round < outSize / 8; ++round) {
+    int base = map.first[8 * round];
+    map.windowBase[round] = base;
+    for (int i = 8 * round; i < 8 * round + 8; ++i) {
+      int from = map.first[i] - base;
+      int to = map.second[i] - base - 1;
+      if (from > 7 || to > 7) map.windowed = false;
+      // A pixel with no weight takes nothing from its second pixel: any place in the window will do.
+      map.windowFirst[i] = from;
+      map.windowSecond[i] = map.weight[i] ? to : 0;
+    }
   }
   map.blended.clear();
   map.runs.clear();
@@ -217,9 +239,21 @@ void BlendBest(const std::uint32_t* a, const std::uint32_t* b, int weight, int w
   BlendPortable(a, b, weight, width, out);
 }
 
-// Output larger than the processor's caches goes straight to memory, as a large memset's does:
-// a store into a line not in the cache first reads it, which would double the time.
-constexpr std::size_t kStreamBytes = 16 << 20;
+// The last-level cache's size as the system tells it, or 16 MiB where it does not.
+std::size_t LastLevelCacheBytes() {
+  std::size_t bytes = 16u << 20;
+  if (std::FILE* file = std::fopen("/sys/devices/system/cpu/cpu0/cache/index3/size", "r")) {
+    unsigned long kib = 0;
+    if (std::fscanf(file, "%luK", &kib) == 1 && kib >= 1024) bytes = kib << 10;
+    std::fclose(file);
+  }
+  return bytes;
+}
+
+// Output larger than the last-level cache goes straight to memory, as a large memset's does: a
+// store into a line not in the cache first reads it, which would double the time. Smaller output
+// is written through the cache, where whoever reads the picture next finds it.
+const std::size_t kStreamBytes = LastLevelCacheBytes();
 
 bool StreamsOutput(int rows, int width) {
 #if defined(__SSE2__)
@@ -248,8 +282,116 @@ void CopyRow(const std::uint32_t* from, int width, std::uint32_t* out, bool stre
 
 // Room past the end of a widened row: a run's last store may reach three pixels beyond it.
 constexpr int kWidenSlack = 3;
+// Room past the end of a source row: a window of eight may start at its last pixel.
+constexpr int kWindowSlack = 8;
+
+// Every output pixel i of the row blends source pixels first[i] and second[i] by weight[i] (0: the
+// first alone, exactly), one loop with no branch on the map, for rows where blended pixels are common.
+void WidenPortable(const std::uint32_t* __restrict source, const AxisMap& columns, int from,
+                   std::uint32_t* __restrict out) {
+  const int* first = columns.first.data();
+  const int* second = columns.second.data();
+  const int* weight = columns.weight.data();
+  for (int i = from; i < columns.outSize; ++i) out[i] = Blend(source[first[i]], source[second[i]], weight[i]);
+}
+
+#if defined(__SSE2__)
+// Four pixels a round, as BlendVector, each pair of pixels with its own weights in 16-bit lanes.
+void WidenFour(const std::uint32_t* __restrict source, const AxisMap& columns, std::uint32_t* __restrict out) {
+  const int* first = columns.first.data();
+  const int* second = columns.second.data();
+  const int* weight = columns.weight.data();
+  const __m128i zero = _mm_setzero_si128(), alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128i whole = _mm_set1_epi16(256);
+  int i = 0;
+  for (; i + 4 <= columns.outSize; i += 4) {
+    __m128i a = _mm_set_epi32(static_cast<int>(source[first[i + 3]]), static_cast<int>(source[first[i + 2]]),
+                              static_cast<int>(source[first[i + 1]]), static_cast<int>(source[first[i]]));
+    __m128i b = _mm_set_epi32(static_cast<int>(source[second[i + 3]]), static_cast<int>(source[second[i + 2]]),
+                              static_cast<int>(source[second[i + 1]]), static_cast<int>(source[second[i]]));
+    __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weight + i));
+    w = _mm_or_si128(w, _mm_slli_epi32(w, 16));  // each weight in both 16-bit halves of its pixel
+    __m128i takeLow = _mm_unpacklo_epi32(w, w), takeHigh = _mm_unpackhi_epi32(w, w);
+    __m128i low = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), _mm_sub_epi16(whole, takeLow)),
+                                _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), takeLow));
+    __m128i high = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), _mm_sub_epi16(whole, takeHigh)),
+                                 _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), takeHigh));
+    __m128i both = _mm_or_si128(_mm_packus_epi16(_mm_srli_epi16(low, 8), _mm_srli_epi16(high, 8)), alpha);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), both);
+  }
+  WidenPortable(source, columns, i, out);
+}
+#endif
+
+#if defined(__x86_64__)
+// The portable form's arithmetic in 32-bit lanes, eight pixels at once.
+__attribute__((target("avx2"))) inline __m256i BlendEight(__m256i a, __m256i b, __m256i take) {
+  const __m256i redBlue = _mm256_set1_epi32(0xFF00FF), green = _mm256_set1_epi32(0x00FF00);
+  const __m256i keep = _mm256_sub_epi32(_mm256_set1_epi32(256), take);
+  __m256i rb = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(a, redBlue), keep),
+                                _mm256_mullo_epi32(_mm256_and_si256(b, redBlue), take));
+  __m256i g = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(a, green), keep),
+                               _mm256_mullo_epi32(_mm256_and_si256(b, green), take));
+  __m256i both = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(rb, 8), redBlue),
+                                 _mm256_and_si256(_mm256_srli_epi32(g, 8), green));
+  return _mm256_or_si256(both, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+}
+
+// Eight pixels a round, each of its two sources picked out of eight neighbouring source pixels by
+// one permutation; `source` has room for eight pixels past its end.
+__attribute__((target("avx2"))) void WidenWindowed(const std::uint32_t* __restrict source, const AxisMap& columns,
+                                                   std::uint32_t* __restrict out) {
+  const int* base = columns.windowBase.data();
+  const int* from = columns.windowFirst.data();
+  const int* to = columns.windowSecond.data();
+  const int* weight = columns.weight.data();
+  int i = 0;
+  for (int round = 0; i + 8 <= columns.outSize; ++round, i += 8) {
+    const std::uint32_t* window = source + base[round];
+    __m256i nearer = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(window));
+    __m256i further = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(window + 1));
+    __m256i a = _mm256_permutevar8x32_epi32(nearer, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i)));
+    __m256i b = _mm256_permutevar8x32_epi32(further, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + i)));
+    __m256i take = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weight + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), BlendEight(a, b, take));
+  }
+  WidenPortable(source, columns, i, out);
+}
+
+// As WidenWindowed, both sources gathered, for maps whose rounds span more than eight source pixels.
+__attribute__((target("avx2"))) void WidenWide(const std::uint32_t* __restrict source, const AxisMap& columns,
+                                               std::uint32_t* __restrict out) {
+  if (columns.windowed) return WidenWindowed(source, columns, out);
+  const int* first = columns.first.data();
+  const int* second = columns.second.data();
+  const int* weight = columns.weight.data();
+  const auto* pixels = reinterpret_cast<const int*>(source);
+  int i = 0;
+  for (; i + 8 <= columns.outSize; i += 8) {
+    __m256i a = _mm256_i32gather_epi32(pixels, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + i)), 4);
+    __m256i b = _mm256_i32gather_epi32(pixels, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(second + i)), 4);
+    __m256i take = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weight + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), BlendEight(a, b, take));
+  }
+  WidenPortable(source, columns, i, out);
+}
+#endif
+
+void WidenBlended(const std::uint32_t* source, const AxisMap& columns, std::uint32_t* out, BlendPath path) {
+#if defined(__x86_64__)
+  if (path == BlendPath::Best && kHasWide) return WidenWide(source, columns, out);
+#endif
+#if defined(__SSE2__)
+  if (path != BlendPath::Portable) return WidenFour(source, columns, out);
+#endif
+  (void)path;
+  WidenPortable(source, columns, 0, out);
+}
 
 void WidenRow(const std::uint32_t* __restrict source, const AxisMap& columns, std::uint32_t* __restrict out) {
+  // Where one pixel in ten or more is blended, one loop over every pixel beats the runs.
+  if (columns.blended.size() * 10 >= static_cast<std::size_t>(columns.outSize))
+    return WidenBlended(source, columns, out, BlendPath::Best);
 #if defined(__SSE2__)
   if (columns.blended.empty() && columns.outSize == 2 * columns.size) {
     // Doubling, the window's default: four pixels become eight in two stores.
@@ -316,6 +458,14 @@ void BlendRows(const std::uint32_t* a, const std::uint32_t* b, int weight, int w
   BlendPortable(a, b, weight, width, out);
 }
 
+void WidenPixels(const std::uint32_t* source, int width, int outWidth, std::uint32_t* out, BlendPath path) {
+  AxisMap map;
+  MapAxis(width, outWidth, map);
+  std::vector<std::uint32_t> room(source, source + width);
+  room.resize(width + kWindowSlack);
+  WidenBlended(room.data(), map, out, path);
+}
+
 namespace {
 
 // Kept between frames: the maps until the sizes change, the rows' buffers at their largest.
@@ -341,7 +491,7 @@ void ScaleOutputRows(const std::uint8_t* pixels, int width, int height, int outW
                      std::uint32_t* out, int outPitch) {
   MapAxis(width, outWidth, columnMap);
   MapAxis(height, outHeight, rowMap);
-  sourceRow.resize(width);
+  sourceRow.resize(width + kWindowSlack);
   wideRows[0].resize(outWidth + kWidenSlack);
   wideRows[1].resize(outWidth + kWidenSlack);
   // One source row widened to the output, kept for the next output rows that need it. A blend

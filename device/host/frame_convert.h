@@ -58,3 +58,8 @@ void ScaleOutputRows(const std::uint8_t* pixels, int width, int height, int outW
 enum class BlendPath { Best, FourAtATime, Portable };
 void BlendRows(const std::uint32_t* a, const std::uint32_t* b, int weight, int width, std::uint32_t* out,
                BlendPath path = BlendPath::Best);
+
+// One row of `width` pixels widened to `outWidth` as ScaleFrame widens its rows where many pixels
+// fall between two: blown up by the whole factor, the last fraction blended, through `path`.
+void WidenPixels(const std::uint32_t* source, int width, int outWidth, std::uint32_t* out,
+                 BlendPath path = BlendPath::Best);

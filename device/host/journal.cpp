@@ -234,6 +234,7 @@ void StartPlayback(KeyScript script) {
 
 void StopPlayback() { player = Player{}; }
 bool Playing() { return player.on; }
+bool PlaybackOver() { return player.on && ScriptDone(player.script); }
 
 void PlaybackPump(double until, const InputPosition& position, void (*post)(const KeyPress&)) {
   ScriptPlayer& script = player.script;

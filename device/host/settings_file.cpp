@@ -144,12 +144,15 @@ bool ParseSettings(std::string_view text, StoredSettings& settings, std::string&
         return Refuse(error, at + k.key + " needs yes or no, not " + Quoted(value));
     }
     if (key == "scaling") {
-      if (value == "smooth")
-        read.smooth = true;
-      else if (value == "integer")
-        read.smooth = false;
-      else
-        return Refuse(error, at + "scaling needs integer or smooth, not " + Quoted(value));
+      if (value == "sharp") {
+        read.scaling = StoredScaling::Sharp;
+      } else if (value == "integer") {
+        read.scaling = StoredScaling::Integer;
+      } else if (value == "smooth") {
+        read.scaling = StoredScaling::Smooth;
+      } else {
+        return Refuse(error, at + "scaling needs sharp, integer or smooth, not " + Quoted(value));
+      }
     }
     // Any other key is a later version's: left to it.
   }
@@ -174,7 +177,10 @@ std::string FormatSettings(const StoredSettings& settings) {
     text += "window_y = " + std::to_string(settings.y) + "\n";
   }
   text += std::string("fullscreen = ") + (settings.fullscreen ? "yes" : "no") + "\n";
-  text += std::string("scaling = ") + (settings.smooth ? "smooth" : "integer") + "\n";
+  const char* scaling = settings.scaling == StoredScaling::Smooth    ? "smooth"
+                        : settings.scaling == StoredScaling::Integer ? "integer"
+                                                                     : "sharp";
+  text += std::string("scaling = ") + scaling + "\n";
   text += std::string("mute = ") + (settings.mute ? "yes" : "no") + "\n";
   return text;
 }

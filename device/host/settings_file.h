@@ -4,6 +4,10 @@
 #include <string>
 #include <string_view>
 
+// How the picture fills a large window: a whole multiple where it fills 90 %, else a sharp fill; whole
+// multiples only; or always a blended fill.
+enum class StoredScaling { Sharp, Integer, Smooth };
+
 // What the window was like when it last closed. A size or a position is used only when both of its
 // numbers were in the file.
 struct StoredSettings {
@@ -14,7 +18,7 @@ struct StoredSettings {
   int x = 0;
   int y = 0;
   bool fullscreen = false;
-  bool smooth = false;  // fill at 4:3, blending, instead of whole multiples only
+  StoredScaling scaling = StoredScaling::Sharp;
   bool mute = false;
 };
 

@@ -156,7 +156,7 @@ HostError HostTryLockFile(HostFile file) {
 #if defined(__EMSCRIPTEN__)
   // The lock across the page's tabs; once it is held, the file is what the store holds now, so the
   // write that follows finds its end again as on a disk.
-  if (!WebStoreLock()) return HostError::Busy;
+  if (!WebStoreLock(Descriptor(file))) return HostError::Busy;
   WebStoreRefreshFile(Descriptor(file));
   return HostError::None;
 #endif

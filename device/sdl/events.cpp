@@ -101,6 +101,7 @@ void Handle(const SDL_Event& event) {
 
 // Every event that has come, then what is due at each drain.
 void Drain() {
+  ReadGamepads(events.pads);
   SDL_Event event;
   while (SDL_PollEvent(&event)) Handle(event);
   FitToDesktopWhenKnown();
@@ -126,7 +127,7 @@ void PlatformPumpEvents(double waitUntil) {
   // without the subsystem the keyboard still plays. Controllers already plugged in come as events.
   if (!events.padsTried) {
     events.padsTried = true;
-    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    StartGamepads(events.pads);
   }
   std::uint64_t before = events.presses;
   Drain();
@@ -137,8 +138,12 @@ void PlatformPumpEvents(double waitUntil) {
     ShowCursorAsDue();
     double until = std::min(waitUntil, NextCursorBlink());
     double left = until - now;
+    // An open controller is read at its own pace; without one the wait sleeps until an event comes.
+    double pollFor = GamepadPollInterval(events.pads);
     SDL_Event event;
-    if (std::isinf(left)) {
+    if (pollFor < left) {
+      if (SDL_WaitEventTimeout(&event, std::max(1, static_cast<int>(pollFor * 1000)))) Handle(event);
+    } else if (std::isinf(left)) {
       if (SDL_WaitEvent(&event)) Handle(event);
     } else if (left > 0.002) {
       // SDL waits in whole milliseconds: wake a little early, then sleep to the exact deadline.

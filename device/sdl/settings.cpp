@@ -15,7 +15,7 @@ const WindowSettings& Settings() { return settings; }
 
 void SetScreenshotFolder(std::string folder) { settings.screenshotFolder = std::move(folder); }
 
-void SetSmoothScaling(bool smooth) { settings.smooth = smooth; }
+void SetFitRule(FitRule rule) { settings.fit = rule; }
 
 void SetWindowStart(bool fullscreen, int scale) {
   settings.startFullscreen = fullscreen;

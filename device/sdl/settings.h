@@ -3,11 +3,12 @@
 
 #include <string>
 
+#include "device/host/frame_convert.h"
 #include "device/sdl/window.h"
 
 struct WindowSettings {
   std::string screenshotFolder = ".";
-  bool smooth = false;           // fill the window at 4:3 with blending
+  FitRule fit = FitRule::Sharp;  // how the picture fills the window
   bool startFullscreen = false;  // the first window covers the desktop
   int startScale = 0;            // the first window at scale x 640 x 480; 0: the largest that fits
   bool restore = false;          // without a scale, the first window as the last run left it

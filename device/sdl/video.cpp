@@ -105,7 +105,7 @@ bool PlaceOnAScreen(const WindowGeometry& at) {
 
 // The picture's place in the window.
 SDL_Rect PictureRect(int width, int height) {
-  PicturePlace place = PlacePicture(width, height, Settings().smooth);
+  PictureFit place = FitPicture(width, height, Settings().fit);
   return {place.x, place.y, place.width, place.height};
 }
 

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "device/host/frame_convert.h"
+
 // PrintScreen and F12 save screenshot-NNNN.png into this folder.
 void SetScreenshotFolder(std::string folder);
 
@@ -26,9 +28,8 @@ void SetWindowRestore(const WindowGeometry& geometry);
 // fullscreen) and whether it was fullscreen. False when no window opened.
 bool LastWindow(WindowGeometry& geometry, bool& fullscreen);
 
-// Fullscreen and windows larger than the picture: filled at 4:3 with blending, instead of the
-// largest whole multiple of 640 x 480 with black bars.
-void SetSmoothScaling(bool smooth);
+// How fullscreen and windows larger than the picture are filled (FitPicture's rule; Sharp unless set).
+void SetFitRule(FitRule rule);
 
 // No sound at all: tones and the bell keep their time but stay silent.
 void SetMuted(bool muted);

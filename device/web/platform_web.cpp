@@ -16,6 +16,7 @@
 #include "device/screen.h"
 #include "device/web/key_map_web.h"
 #include "device/web/png_stored.h"
+#include "device/web/store.h"
 #include "device/web/web.h"
 
 // clang-format off
@@ -49,6 +50,12 @@ EM_JS(int, WebPageSize, (int* width, int* height, double* ratio), {
 
 EM_JS(int, WebOneToOne, (), { return Module.vantorisk.oneToOne; });
 EM_JS(int, WebFitRule, (), { return Module.vantorisk.fitRule; });
+
+// A test's watch on every presented screen, RGBA bytes without the cursor.
+EM_JS(bool, WebWatchesPresents, (), { return typeof window.vantoriskOnPresent === 'function'; });
+EM_JS(void, WebPresented, (const std::uint32_t* rgba, int width, int height), {
+  window.vantoriskOnPresent(new Uint8Array(HEAPU8.buffer, rgba, width * height * 4), width, height);
+});
 
 // The screen at its own size, RGBA bytes, to be shown on the canvas; only rows `first` to `end`
 // differ from the screen shown before.
@@ -203,6 +210,7 @@ void PlatformPumpEvents(double waitUntil) {
   if (!page.started) throw RunEnded{};
   std::uint64_t before = page.presses;
   Drain();
+  FollowThePage();
   while (page.presses == before) {
     double now = PlatformNow();
     if (waitUntil - now <= 0) return;
@@ -214,6 +222,7 @@ void PlatformPumpEvents(double waitUntil) {
     // The wait runs to the deadline itself, not for a length counted from when it began.
     WebWait(std::isinf(until) ? until : page.clockStart + until * 1000.0, std::isinf(waitUntil));
     Drain();
+    FollowThePage();
   }
 }
 
@@ -232,6 +241,11 @@ void PlatformPresent(const std::uint8_t* pixels, int width, int height) {
   double ratio;
   if (WebPageSize(&cssWidth, &cssHeight, &ratio)) Place();
   Show(first, end);
+  if (WebWatchesPresents()) {
+    std::vector<std::uint32_t> clean(page.frame.size());
+    for (std::size_t i = 0; i < clean.size(); ++i) clean[i] = kRgba[page.frame[i] & 15];
+    WebPresented(clean.data(), width, height);
+  }
 }
 
 void PlatformTextCursor(const TextCursor& cursor) { SetBlinkCursor(page.blink, cursor, PlatformNow()); }
@@ -244,3 +258,24 @@ void PlatformTone(int frequency, double seconds) {
 void PlatformToneStop() { WebToneStop(); }
 
 void PlatformBell() { WebTone(800, 0.25); }
+
+// The score file's store across the page's tabs: the page's half is Module.vantoriskStore (store.js).
+namespace {
+
+EM_ASYNC_JS(int, StoreLock, (int fd), {
+  var stream = FS.getStream(fd);
+  return (await Module.vantoriskStore.lock(stream ? stream.path : '')) ? 1 : 0;
+});
+EM_JS(void, StoreUnlock, (), { Module.vantoriskStore.unlock(); });
+EM_ASYNC_JS(void, StoreRefreshPath, (const char* path), { await Module.vantoriskStore.refresh(UTF8ToString(path)); });
+EM_ASYNC_JS(void, StoreRefreshFile, (int fd), {
+  var stream = FS.getStream(fd);
+  if (stream) await Module.vantoriskStore.refresh(stream.path);
+});
+
+}  // namespace
+
+bool WebStoreLock(int fd) { return StoreLock(fd) != 0; }
+void WebStoreUnlock() { StoreUnlock(); }
+void WebStoreRefreshPath(const char* path) { StoreRefreshPath(path); }
+void WebStoreRefreshFile(int fd) { StoreRefreshFile(fd); }

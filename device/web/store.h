@@ -1,8 +1,9 @@
-// The score file's store in the browser, shared by the page's tabs: the lock across tabs and the re-read.
+// The score file's store in the browser, shared by the page's tabs: the lock across tabs and the re-read
+// (platform_web.cpp, over store.js).
 #pragma once
 
-// Takes the lock across tabs if no other tab holds it; true once held.
-bool WebStoreLock();
+// Takes the lock across tabs of the stored file open as `fd` if no other tab holds it; true once held.
+bool WebStoreLock(int fd);
 void WebStoreUnlock();
 
 // This tab's copy of the file at `path`, or of the open file `fd`, made what the store holds now.

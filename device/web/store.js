@@ -15,9 +15,10 @@ Module.vantoriskStore = (function () {
   }
 
   return {
-    // Takes the lock if no other tab holds it: true once held.
-    lock: function () {
-      if (!navigator.locks) return Promise.resolve(true);
+    // Takes the lock of the stored file `path` if no other tab holds it: true once held. A file the store
+    // does not keep (a playback's own folder) is this tab's alone and needs none.
+    lock: function (path) {
+      if (!navigator.locks || !mountOf(path)) return Promise.resolve(true);
       return new Promise(function (resolve) {
         navigator.locks
           .request('vantorisk-scores', { ifAvailable: true }, function (lock) {

@@ -18,6 +18,9 @@ Module.vantorisk = (function () {
     storageError: '',
     printScreenDown: false,
     oneToOne: /[?&]scale=1(&|$)/.test(location.search),
+    muted: false,
+    tapIsKey: true,  // a tap on the picture is a key until the run's first press: the title's
+    typing: null,    // the text field that brings up a phone's keyboard (controls.js)
     // How the picture fills the page (FitRule): 0 sharp, 1 whole multiples only, 2 smooth.
     fitRule: /[?&]integer=1(&|$)/.test(location.search) ? 1 : /[?&]smooth=1(&|$)/.test(location.search) ? 2 : 0,
     woken: false,  // a key or a change came while no wait was listening
@@ -95,6 +98,22 @@ Module.vantorisk = (function () {
     }
   };
 
+  // As loud as the window's square wave, which swings 5000 of 32768 either way (an RMS of 0.153):
+  // the oscillator's band-limited square wave has an RMS of 0.84 at a gain of 1.
+  const kLoudness = 5000 / 32768 / 0.8406;
+
+  // The speaker's square wave into `context`, not yet started.
+  v.toneNodes = function (context, frequency) {
+    const oscillator = context.createOscillator();
+    const gain = context.createGain();
+    oscillator.type = 'square';
+    oscillator.frequency.value = frequency;
+    gain.gain.value = kLoudness;
+    oscillator.connect(gain);
+    gain.connect(context.destination);
+    return oscillator;
+  };
+
   v.toneStop = function () {
     if (v.oscillator) {
       v.oscillator.onended = null;
@@ -109,14 +128,8 @@ Module.vantorisk = (function () {
   // A square wave for `seconds`, replacing whatever still sounds.
   v.tone = function (frequency, seconds) {
     v.toneStop();
-    if (!v.audio || document.hidden) return;
-    const oscillator = v.audio.createOscillator();
-    const gain = v.audio.createGain();
-    oscillator.type = 'square';
-    oscillator.frequency.value = frequency;
-    gain.gain.value = 0.08;
-    oscillator.connect(gain);
-    gain.connect(v.audio.destination);
+    if (!v.audio || document.hidden || v.muted) return;
+    const oscillator = v.toneNodes(v.audio, frequency);
     v.audio.resume();
     const start = v.audio.currentTime;
     oscillator.start(start);
@@ -140,7 +153,13 @@ Module.vantorisk = (function () {
     Module.vantoriskPicture.present(rgba, width, height, first, end);
   };
   Module.vantoriskPicture.onPainted = function (canvas) {
-    if (++v.frames === 1) v.firstFrameAt = performance.now();
+    if (++v.frames === 1) {
+      v.firstFrameAt = performance.now();
+      // What can wait for the game to be up waits: the controls' stored settings, and keeping the
+      // page's files for playing without the network (sw.js), which fetches them again.
+      if (v.afterFirstFrame) v.afterFirstFrame();
+      if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(function () {});
+    }
     if (typeof window.vantoriskOnFrame === 'function') window.vantoriskOnFrame(canvas, v.frames);
   };
 
@@ -162,7 +181,9 @@ Module.vantorisk = (function () {
     else if (document.documentElement.requestFullscreen) document.documentElement.requestFullscreen();
   };
 
-  function queue(event, code) {
+  // Queues a key for the game: from the keyboard, the touch controls or the text field.
+  v.queue = function (event, code) {
+    v.tapIsKey = false;
     v.keys.push({
       code: code,
       key: event.key || '',
@@ -170,14 +191,29 @@ Module.vantorisk = (function () {
       ctrl: event.ctrlKey,
       alt: event.altKey,
       numLock: !!(event.getModifierState && event.getModifierState('NumLock')),
-      repeat: event.repeat,
+      repeat: !!event.repeat,
     });
     v.wakeUp();
-  }
+  };
+  const queue = v.queue;
+
+  // The browser's own keys, which the game reads none of: reload, full screen, the address bar,
+  // new, closing and next tab.
+  v.browserKey = function (event) {
+    const ctrl = event.ctrlKey || event.metaKey;
+    if (event.altKey) return false;
+    if (event.code === 'F5' || event.code === 'F11') return !ctrl;
+    return ctrl && ['KeyR', 'KeyL', 'KeyT', 'KeyW', 'Tab'].includes(event.code);
+  };
 
   window.addEventListener('keydown', function (event) {
+    if (v.browserKey(event)) return;
+    // In the text field a character arrives as its text (controls.js); the keys that type none are the game's here too.
+    if (event.target === v.typing && (event.key.length === 1 || event.key === 'Unidentified' || event.key === 'Process'))
+      return;
     v.startAudio();
-    event.preventDefault();  // every key is the game's
+    if (v.onKey && v.onKey(event)) return event.preventDefault();
+    event.preventDefault();  // every other key is the game's
     if (event.code === 'PrintScreen') v.printScreenDown = true;
     queue(event, event.code);
   });

@@ -234,12 +234,12 @@ TEST(Layering, OnlyTheHostFilesKnowTheHost) {
   }
 }
 
-// The browser is known to the web back end's platform and its score store alone; its key map and PNG
-// writer build anywhere.
+// The browser is known to the web back end's platform and its runs alone; its key map and PNG writer build
+// anywhere.
 TEST(Layering, OnlyTheWebBackEndIncludesEmscripten) {
   for (const char* folder : {"device", "shell", "game", "scores", "bench", "tests"}) {
     for (const Include& include : Includes(folder)) {
-      if (include.file == "device/web/platform_web.cpp" || include.file == "device/web/store.cpp") continue;
+      if (include.file == "device/web/platform_web.cpp" || include.file == "device/web/session_web.cpp") continue;
       EXPECT_FALSE(StartsWith(include.target, "emscripten")) << include.file << " includes " << include.target;
     }
   }

@@ -36,9 +36,9 @@ GameOptions Journal(std::string record, std::string play) {
 
 const GameOptions kPlain;
 
-GameOptions Smooth() {
+GameOptions Scaled(GameOptions::Scaling scaling) {
   GameOptions options;
-  options.smooth = true;
+  options.scaling = scaling;
   return options;
 }
 
@@ -52,7 +52,10 @@ const LineCase kLineCases[] = {
   {"AttachedValues", {"--scale=2", "--data-dir=x y", "--mute"}, true, 0, "", "",
    With(GameOptions::DefaultDisplay, 2, "x y", true)},
   {"ScaleLimits", {"--scale", "1", "--scale", "16"}, true, 0, "", "", With(GameOptions::DefaultDisplay, 16, "", false)},
-  {"Smooth", {"--smooth"}, true, 0, "", "", Smooth()},
+  {"Smooth", {"--smooth"}, true, 0, "", "", Scaled(GameOptions::Smooth)},
+  {"Integer", {"--integer"}, true, 0, "", "", Scaled(GameOptions::Integer)},
+  {"LaterScalingFlagWins", {"--integer", "--smooth"}, true, 0, "", "", Scaled(GameOptions::Smooth)},
+  {"LaterScalingFlagWinsBack", {"--smooth", "--integer"}, true, 0, "", "", Scaled(GameOptions::Integer)},
   {"Help", {"--help"}, false, 0, "--scale N", "", kPlain},
   {"HelpNamesTheKeys", {"-h"}, false, 0, "Alt+Enter", "", kPlain},
   {"Version", {"--version"}, false, 0, "vantorisk " VANTORISK_VERSION "\n", "", kPlain},
@@ -110,7 +113,7 @@ TEST_P(CommandLineTest, RunsOrExitsAsAsked) {
     EXPECT_EQ(line.options.scale, c.options.scale);
     EXPECT_EQ(line.options.dataFolder, c.options.dataFolder);
     EXPECT_EQ(line.options.mute, c.options.mute);
-    EXPECT_EQ(line.options.smooth, c.options.smooth);
+    EXPECT_EQ(line.options.scaling, c.options.scaling);
     EXPECT_EQ(line.options.recordFile, c.options.recordFile);
     EXPECT_EQ(line.options.playFile, c.options.playFile);
   }
@@ -123,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Shell, CommandLineTest, testing::ValuesIn(kLineCases),
 TEST(CommandLine, HelpListsEveryFlag) {
   std::string help = GameHelpText();
   for (const char* flag : {"--help", "--version", "--fullscreen", "--window", "--scale N", "--data-dir DIR", "--mute",
-                           "--smooth", "--record FILE", "--play FILE"})
+                           "--smooth", "--integer", "--record FILE", "--play FILE"})
     EXPECT_NE(help.find(flag), std::string::npos) << flag << " is missing from the help:\n" << help;
 }
 

@@ -11,14 +11,27 @@ export function loadPuppeteer(modulesFolder) {
   return createRequire(path.join(path.resolve(modulesFolder), 'index.js'))('puppeteer-core');
 }
 
-const kTypes = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.png': 'image/png' };
+const kTypes = {
+  '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
+};
 
-// Serves the page's folder on 127.0.0.1 at a free port; resolves to { url, close }.
-export function servePage(folder) {
+// Serves the page's folder on 127.0.0.1 at a free port; resolves to { url, requests, close }. `overrides`
+// maps a file's name (as 'sw.js') to the text served in its place, read at each request.
+export function servePage(folder, overrides = {}) {
+  const requests = [];  // every path asked for, in order
   const server = http.createServer((request, response) => {
+    requests.push(request.url);
     const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    const own = overrides[name === '/' ? 'index.html' : name.slice(1)];
+    if (own !== undefined) {
+      response.writeHead(200, { 'Content-Type': kTypes[path.extname(name === '/' ? 'index.html' : name)] || 'text/plain' });
+      response.end(own);
+      return;
+    }
     const file = path.join(folder, name === '/' ? 'index.html' : path.normalize(name));
     if (!file.startsWith(path.resolve(folder)) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+      console.log(`the page asked for ${name}, which it does not have`);
       response.writeHead(404).end();
       return;
     }
@@ -27,7 +40,14 @@ export function servePage(folder) {
   });
   return new Promise((resolve) => {
     server.listen(0, '127.0.0.1', () => {
-      resolve({ url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close() });
+      resolve({
+        url: `http://127.0.0.1:${server.address().port}/`,
+        requests,
+        close: () => {
+          server.close();
+          server.closeAllConnections();
+        },
+      });
     });
   });
 }

@@ -11,6 +11,7 @@ import {
   compareCanvas, comparePngs, launchBrowser, loadKeyNames, loadPuppeteer, openPage, replayFrames, replayScreen, servePage, setHidden, sleep, typeTokens,
   waitForFrames,
 } from './browser.mjs';
+import { pageTests } from './page_tests.mjs';
 
 const [pageFolder, modulesFolder, replay] = process.argv.slice(2);
 if (!replay) {
@@ -582,6 +583,8 @@ const tests = {
   },
 };
 
+Object.assign(tests, pageTests({ replay, pageFolder, expectScreen, expect }));
+
 const kBothPaths = ['screensMatchTheRunner', 'pictureFillsAnyPageSharply', 'everyPresentedScreenIsSeen'];
 const puppeteer = loadPuppeteer(modulesFolder);
 const server = await servePage(pageFolder);
@@ -595,8 +598,8 @@ try {
     for (const [query, label] of kBothPaths.includes(name) ? [['', ''], ['&canvas=2d', ' (2D canvas)']] : [['', '']]) {
       const started = Date.now();
       try {
-        await test(browser, server.url + '?scale=1' + query);
-        console.log(`ok ${name}${label} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
+        const said = await test(browser, server.url + '?scale=1' + query);
+        console.log(`ok ${name}${label} (${((Date.now() - started) / 1000).toFixed(1)} s)${said ? ': ' + said : ''}`);
       } catch (error) {
         ++failed;
         console.log(`FAILED ${name}${label}: ${error instanceof Mismatch ? error.message : error.stack}`);

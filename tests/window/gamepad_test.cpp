@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -96,10 +99,17 @@ INSTANTIATE_TEST_SUITE_P(Gamepad, StickTest, testing::ValuesIn(kStickCases),
 // A virtual controller through SDL's own event queue, as the window's event loop sees it.
 class VirtualPad : public testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(SDL_Init(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError(); }
+  // The window's own start, watching a folder of the test's own for device nodes.
+  void SetUp() override {
+    char name[] = "/tmp/vantorisk-devices-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    devices = name;
+    ASSERT_TRUE(StartGamepads(pads, devices.c_str())) << SDL_GetError();
+  }
   void TearDown() override {
     CloseGamepads(pads);
     SDL_Quit();
+    std::filesystem::remove_all(devices);
   }
   // Plugs in a controller with every standard button and axis; returns its device index.
   int Attach() {
@@ -116,7 +126,7 @@ class VirtualPad : public testing::Test {
   // Every press the handler gives for the events now queued.
   std::vector<KeyPress> Drain() {
     std::vector<KeyPress> presses;
-    SDL_GameControllerUpdate();
+    ReadGamepads(pads);
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
       KeyPress press;
@@ -126,13 +136,33 @@ class VirtualPad : public testing::Test {
   }
   SDL_Joystick* Joystick() { return pads.open.empty() ? nullptr : SDL_GameControllerGetJoystick(pads.open[0]); }
   Gamepads pads;
+  std::string devices;
 };
+
+// Idle, nothing polls: SDL is told not to look for controllers by itself, no wait is cut short for
+// them, and a device node that comes wakes the wait with the event that lets SDL look.
+TEST_F(VirtualPad, ANewDeviceNodeWakesTheWaitAndNothingElseDoes) {
+  EXPECT_FALSE(SDL_GetHintBoolean(SDL_HINT_AUTO_UPDATE_JOYSTICKS, SDL_TRUE))
+      << "SDL still polls for controllers at every wait";
+  EXPECT_TRUE(std::isinf(GamepadPollInterval(pads))) << "a wait without a controller is cut short";
+  ASSERT_GE(pads.watch, 0) << "the device folder is not watched";
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+  }
+  std::ofstream(devices + "/event7") << "";
+  bool woken = false;
+  while (!woken && SDL_WaitEventTimeout(&event, 10000)) woken = event.type == gamepadsChanged;
+  EXPECT_TRUE(woken) << "a new node in " << devices << " did not wake the wait within 10 s";
+  KeyPress press;
+  EXPECT_FALSE(HandleGamepadEvent(event, pads, press));
+}
 
 TEST_F(VirtualPad, PluggedInPressedAndPulledOut) {
   int index = Attach();
   ASSERT_GE(index, 0);
   Drain();
   ASSERT_EQ(pads.open.size(), 1u) << "the plugged-in controller was not opened";
+  EXPECT_LT(GamepadPollInterval(pads), 0.02) << "an open controller is not read while the game waits";
   SDL_Joystick* joystick = Joystick();
   ASSERT_NE(joystick, nullptr);
 

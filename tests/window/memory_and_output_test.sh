@@ -35,6 +35,11 @@ wait_for_end "the game did not end at menu key 4 with its output closed"
 
 # 2. A session played back under address-space limits from too little to enough: each run ends with its
 # farewell or with "Out of memory", status 0.
+if ldd "$game" 2>/dev/null | grep -q 'libasan'; then
+  echo "memory and output test: a closed standard output after a save ended with status 0; the address-space" \
+    "sweep is skipped: AddressSanitizer maps terabytes of shadow memory, so the game cannot start under a few MB"
+  exit 0
+fi
 "$replay" --data-dir "$work/game" --record "$work/session.keys" gap:0.2 x 1 Down Esc A n n Enter 2 x 4 >/dev/null
 launch_game() {
   cd "$work/game" && exec prlimit --as="$1" "$game" --data-dir "$work/game" --play "$work/session.keys" \

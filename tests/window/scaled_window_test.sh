@@ -1,24 +1,55 @@
 #!/usr/bin/env bash
-# The real game in windows larger than the picture: on a 1920 x 1080 screen resized to the whole
-# screen and to 1400 x 1100, the picture is the runner's screen blown up by the largest whole factor,
-# centred, every pixel outside it black; screens that change only a few rows (a name being typed)
-# show the same. With --smooth the picture fills the height at 4:3 instead.
+# The real game in windows larger than the picture and in fullscreen: the picture takes the place the
+# fit rule gives it (a whole multiple of 640 x 480 where it fills 90 % of the limiting side, else the
+# whole 4:3 space), every pixel of it is the runner's screen scaled by the same rule, every pixel around
+# it is black, and wherever a screen pixel's neighbours share its colour the window keeps that colour
+# exactly at the pixel's middle. Screens that change only a few rows (a name being typed) show the
+# same. --integer keeps to whole multiples, --smooth always fills.
 #
-# Usage: scaled_window_test.sh PATH/TO/vantorisk PATH/TO/vantorisk-replay
+# Usage: scaled_window_test.sh PATH/TO/vantorisk PATH/TO/vantorisk-replay PATH/TO/vantorisk_scale_screen
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/../support/window.sh"
 game=$(realpath "$1")
 replay=$(realpath "$2")
+scale_screen=$(realpath "$3")
 
 begin_test "scaled window test"
-need_tools "xvfb, xdotool, imagemagick" Xvfb xdotool import convert compare
+need_tools "xvfb, xdotool, imagemagick, openbox, x11-utils" Xvfb xdotool import convert compare openbox xprop
 
-start_xvfb 1920x1080
 export SDL_AUDIODRIVER=dummy
 export VANTORISK_DATA_DIR="$work/game"
 mkdir -p "$work/game"
 
 launch_game() { cd "$work/game" && exec "$game" "$@" >/dev/null 2>"$work/stderr"; }
+
+# A screen of WIDTH x HEIGHT, with a window manager when asked (fullscreen needs one).
+start_screen() {
+  local size=$1 manager=${2:-}
+  if [ -n "${xvfb_pid:-}" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+  if [ -n "${manager_pid:-}" ]; then
+    kill "$manager_pid" 2>/dev/null || true
+    wait "$manager_pid" 2>/dev/null || true
+    manager_pid=""
+  fi
+  start_xvfb "$size"
+  if [ -n "$manager" ]; then
+    openbox --sm-disable >/dev/null 2>&1 &
+    manager_pid=$!
+    for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+  fi
+}
+
+# Waits until the game's window is WIDTHxHEIGHT.
+wait_for_size() {
+  for _ in $(seq 50); do
+    [ "$(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}')" = "$1" ] && return 0
+    sleep 0.1
+  done
+  fail "the window is $(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}'), not $1"
+}
 
 # Starts the game with the given flags, its window resized to WIDTH x HEIGHT at the top left.
 start_sized_game() {
@@ -26,10 +57,7 @@ start_sized_game() {
   shift 2
   start_game "$@"
   xdotool windowmove "$window" 0 0 windowsize "$window" "$width" "$height"
-  for _ in $(seq 50); do
-    [ "$(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}')" = "${width}x${height}" ] && break
-    sleep 0.1
-  done
+  wait_for_size "${width}x${height}"
   xdotool mousemove --window "$window" 40 40  # the window moved from under the pointer
 }
 
@@ -39,61 +67,105 @@ stop_game() {
   rm -f "$work/game/scores.dat"
 }
 
-# Waits until the window shows the runner's screen for `tokens` as a picture of PICTURE (WxH+X+Y) in
-# it: inside, each window pixel at the middle of a screen pixel is that pixel; outside, all black.
-# `sharp` also wants every window pixel inside to be its screen pixel's colour exactly.
+# Waits until the window of SPACE (WxH) shows the runner's screen for `tokens` as RULE places and
+# scales it, and the picture is PLACE (WxH+X+Y, what the rule must give). With VANTORISK_SHOTS set
+# to a folder, the window's screenshot is kept there as scaled-NAME-window.png.
 expect_picture() {
-  local tokens=$1 picture=$2 name=$3 sharp=$4
+  local tokens=$1 space=$2 rule=$3 place=$4 name=$5
   rm -rf "$work/expected-step" && mkdir "$work/expected-step"
   "$replay" --data-dir "$work/expected-step" --screenshot "$work/expected.png" $tokens >/dev/null
+  local got
+  got=$("$scale_screen" "$work/expected.png" "${space%x*}" "${space#*x}" "$rule" "$work/picture.png")
+  [ "$got" = "$place" ] || fail "in $space the rule '$rule' places the picture at $got, not $place"
   local size width height left top
   size=$(identify -format '%wx%h' "$work/expected.png")
-  IFS='x+' read -r width height left top <<<"$picture"
+  IFS='x+' read -r width height left top <<<"$place"
   local box="$left,$top $((left + width - 1)),$((top + height - 1))"
+  # The screen's pixels whose 3 x 3 neighbourhood is one colour, white in uniform.png; the expected
+  # screen with every other pixel black.
+  convert "$work/expected.png" \( +clone -morphology Erode Square:1 \) \( -clone 0 -morphology Dilate Square:1 \) \
+    -delete 0 -compose difference -composite -colorspace gray -threshold 0 -negate "$work/uniform.png"
+  convert "$work/expected.png" "$work/uniform.png" -compose multiply -composite "$work/expected-uniform.png"
+  local why=""
   for _ in $(seq 50); do
     import -window "$window" "$work/window.png" 2>/dev/null || true
     if [ -s "$work/window.png" ]; then
+      local outside inside uniform
       # Outside: the window with the picture painted over in black has no other colour.
-      local outside inside
       outside=$(convert "$work/window.png" -fill black -draw "rectangle $box" -format '%[fx:maxima]' info:)
-      # Inside: the picture cut out and sampled back to the screen's size.
-      convert "$work/window.png" -crop "$picture" +repage "$work/cut.png"
-      convert "$work/cut.png" -sample "$size!" "$work/actual.png"
-      inside=$(compare -metric AE "$work/expected.png" "$work/actual.png" null: 2>&1 || true)
-      if [ "$outside" = "0" ] && [ "$inside" = "0" ]; then
-        [ "$sharp" != sharp ] && return 0
-        # Sharp: every window pixel is its screen pixel's colour.
-        convert "$work/expected.png" -sample "${width}x${height}!" "$work/blown.png"
-        [ "$(compare -metric AE "$work/blown.png" "$work/cut.png" null: 2>&1 || true)" = "0" ] && return 0
+      # Inside: the window's picture is the scaled screen, pixel for pixel.
+      convert "$work/window.png" -crop "$place" +repage "$work/cut.png"
+      inside=$(compare -metric AE "$work/picture.png" "$work/cut.png" null: 2>&1 || true)
+      # And on its own: sampled back at each screen pixel's middle, it keeps the uniform pixels' colours.
+      convert "$work/cut.png" -sample "$size!" "$work/uniform.png" -compose multiply -composite "$work/actual-uniform.png"
+      uniform=$(compare -metric AE "$work/expected-uniform.png" "$work/actual-uniform.png" null: 2>&1 || true)
+      if [ "$outside" = "0" ] && [ "$inside" = "0" ] && [ "$uniform" = "0" ]; then
+        [ -n "${VANTORISK_SHOTS:-}" ] && cp "$work/window.png" "$VANTORISK_SHOTS/scaled-$name-window.png"
+        return 0
       fi
+      why="$inside pixels of the picture differ from the screen scaled by '$rule', $uniform screen pixels among"
+      why+=" one colour lost it, the brightest pixel outside is $outside"
     fi
     sleep 0.1
   done
   cp "$work/expected.png" "$PWD/scaled-$name-expected.png"
+  cp "$work/picture.png" "$PWD/scaled-$name-picture.png"
   cp "$work/window.png" "$PWD/scaled-$name-window.png" 2>/dev/null || true
-  fail "after '$tokens' the window is not the runner's screen as a $sharp picture at $picture," \
-    "black around it (see $PWD/scaled-$name-{expected,window}.png)"
+  fail "after '$tokens' in $space the window is not the runner's screen as '$rule' gives it at $place, black" \
+    "around it: $why (see $PWD/scaled-$name-{expected,picture,window}.png)"
 }
 
-# The whole screen: twice 640 x 480, 320 and 60 pixels of black on either side.
+start_screen 1920x1080
+
+# A window as large as the full-HD screen: twice 640 x 480 fills only 89 % of its height, so the
+# picture fills the height at 4:3 instead, blown up twice and blended the last eighth.
 start_sized_game 1920 1080
 xdotool key x
-expect_picture "x" 1280x960+320+60 full-menu sharp
+expect_picture "x" 1920x1080 sharp 1440x1080+240+0 full-menu
 xdotool key 1 Escape A n
-expect_picture "x 1 Esc A n" 1280x960+320+60 full-name sharp
+expect_picture "x 1 Esc A n" 1920x1080 sharp 1440x1080+240+0 full-name
 xdotool key Return
-expect_picture "x 1 Esc A n Enter" 1280x960+320+60 full-saved sharp
+expect_picture "x 1 Esc A n Enter" 1920x1080 sharp 1440x1080+240+0 full-saved
 stop_game
 
-# 1400 x 1100: still twice, off centre by the odd pixels.
+# 900 x 700: once is 71 % of the width, so the picture fills it, 900 x 675.
+start_sized_game 900 700
+xdotool key x
+expect_picture "x" 900x700 sharp 900x675+0+12 window-900-menu
+xdotool key 2
+expect_picture "x 2" 900x700 sharp 900x675+0+12 window-900-scores
+stop_game
+
+# 1400 x 1100: twice is 91 % of the width, so whole pixels, off centre by the odd pixels.
 start_sized_game 1400 1100
 xdotool key x 5
-expect_picture "x 5" 1280x960+60+70 window-menu sharp
+expect_picture "x 5" 1400x1100 sharp 1280x960+60+70 window-1400-menu
 stop_game
 
-# --smooth: the largest 4:3, 1440 x 1080, blended between the rows and columns it falls between.
-start_sized_game 1920 1080 --smooth
+# --integer: whole multiples only, black bars where they leave room.
+start_sized_game 1920 1080 --integer
 xdotool key x
-expect_picture "x" 1440x1080+240+0 smooth-menu blended
+expect_picture "x" 1920x1080 integer 1280x960+320+60 integer-menu
 stop_game
-echo "scaled window test: whole factors centred in black, partial updates and --smooth all match the runner"
+start_sized_game 900 700 --integer
+xdotool key x
+expect_picture "x" 900x700 integer 640x480+130+110 integer-900-menu
+stop_game
+
+# --smooth: always the whole 4:3 space, even where twice fills 91 %.
+start_sized_game 1400 1100 --smooth
+xdotool key x
+expect_picture "x" 1400x1100 smooth 1400x1050+0+25 smooth-1400-menu
+stop_game
+
+# Fullscreen, as a window manager makes it: full HD and a 1366 x 768 laptop (once is 62 % of its height).
+for screen in 1920x1080:1440x1080+240+0 1366x768:1024x768+171+0; do
+  size=${screen%%:*} place=${screen#*:}
+  start_screen "$size" manager
+  start_game --fullscreen
+  wait_for_size "$size"
+  xdotool key x
+  expect_picture "x" "$size" sharp "$place" "fullscreen-$size-menu"
+  stop_game
+done
+echo "scaled window test: the fit rule in windows and fullscreen, --integer and --smooth, partial updates, all as the runner's screen scaled"

@@ -111,6 +111,33 @@ TEST(BlendRows, VectorAndPortableGiveTheSameBytes) {
   }
 }
 
+// Widening a row where many pixels fall between two: every path gives the bytes ScaleFrame gives for
+// that row, through rounds of eight picked from a window of neighbours (most sizes), rounds that
+// span more than a window (a size barely above the row's, a smaller one) and every tail.
+TEST(WidenPixels, VectorAndPortableGiveScaleFramesBytes) {
+  std::mt19937 random(11);
+  const int sizes[][2] = {{640, 900}, {640, 1024}, {640, 1440}, {640, 2880}, {320, 876}, {320, 1440},
+                          {640, 650}, {640, 700},  {640, 320},  {640, 641},  {7, 23},    {9, 10}};
+  for (const auto& size : sizes) {
+    int width = size[0], outWidth = size[1];
+    SCOPED_TRACE(testing::Message() << width << " widened to " << outWidth);
+    std::vector<std::uint8_t> row(width);
+    for (auto& colour : row) colour = static_cast<std::uint8_t>(random() % 16);
+    std::vector<std::uint32_t> pixels(width);
+    ConvertFrame(row.data(), width, 1, pixels.data(), width);
+    std::vector<std::uint32_t> want = Scaled(row, width, 1, outWidth, 1);
+    for (BlendPath path : {BlendPath::Portable, BlendPath::FourAtATime, BlendPath::Best}) {
+      const char* name = path == BlendPath::Portable ? "portable"
+                         : path == BlendPath::Best   ? "widest vector"
+                                                     : "four at a time";
+      std::vector<std::uint32_t> got(outWidth, 0);
+      WidenPixels(pixels.data(), width, outWidth, got.data(), path);
+      for (int x = 0; x < outWidth; ++x)
+        ASSERT_EQ(got[x], want[x]) << name << ", output pixel " << x << " of " << outWidth;
+    }
+  }
+}
+
 struct Scaling {
   int width, height, outWidth, outHeight;
 };
@@ -185,7 +212,10 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PartialScale, testing::Values(
     Scaling{320, 200, 1440, 1080},  // the title filling a full-HD screen
     Scaling{640, 480, 1440, 1080},  // the menu filling a full-HD screen: columns blended too
     Scaling{640, 480, 1280, 960},   // the menu doubled
-    Scaling{640, 480, 500, 375}));  // a window smaller than the picture
+    Scaling{640, 480, 500, 375},    // a window smaller than the picture
+    // Whole pictures past a 32 MiB last-level cache stream to memory, bands never: the same bytes.
+    Scaling{640, 480, 3840, 2880},  // six times
+    Scaling{320, 200, 3603, 2702}));  // rows of every alignment, blended both ways
 // clang-format on
 
 struct PlaceCase {

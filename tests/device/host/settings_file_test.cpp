@@ -41,8 +41,14 @@ StoredSettings Window(int width, int height, int x, int y) {
 StoredSettings Flags(bool fullscreen, bool smooth, bool mute) {
   StoredSettings s;
   s.fullscreen = fullscreen;
-  s.smooth = smooth;
+  s.scaling = smooth ? StoredScaling::Smooth : StoredScaling::Sharp;
   s.mute = mute;
+  return s;
+}
+
+StoredSettings Scaled(StoredScaling scaling) {
+  StoredSettings s;
+  s.scaling = scaling;
   return s;
 }
 
@@ -60,7 +66,8 @@ const SettingsCase kSettingsCases[] = {
   {"Window", "window_width = 900\nwindow_height = 700\nwindow_x = 120\nwindow_y = -40\n", true, "",
    Window(900, 700, 120, -40)},
   {"FlagsSpacedAndCrLf", "  fullscreen=yes\r\n\tscaling =  smooth \r\nmute= yes", true, "", Flags(true, true, true)},
-  {"CommentsAndBlankLines", "# a note\n; another\n\n   \nscaling = integer\nmute = no\n", true, "", Flags(false, false, false)},
+  {"CommentsAndBlankLines", "# a note\n; another\n\n   \nscaling = sharp\nmute = no\n", true, "", Flags(false, false, false)},
+  {"WholeMultiplesOnly", "scaling = integer\n", true, "", Scaled(StoredScaling::Integer)},
   {"LaterKeyWins", "mute = yes\nmute = no\nfullscreen = no\nfullscreen = yes\n", true, "", Flags(true, false, false)},
   {"UnknownKeySkipped", "colour = green\nwindow_width = 64\nwindow_height = 16384\n", true, "", SizeOnly(64, 16384)},
   {"NoEquals", "mute = no\nmute\n", false, "line 2: 'mute' is not key = value", {}},
@@ -74,7 +81,7 @@ const SettingsCase kSettingsCases[] = {
   {"PositionTooFar", "window_x = 32768\nwindow_y = 0\n", false, "line 1: window_x needs a whole number from -32767 to 32767, not '32768'", {}},
   {"PositionPlusSign", "window_x = +5\nwindow_y = 0\n", false, "not '+5'", {}},
   {"NotYesOrNo", "fullscreen = true\n", false, "line 1: fullscreen needs yes or no, not 'true'", {}},
-  {"BadScaling", "scaling = sharp\n", false, "line 1: scaling needs integer or smooth, not 'sharp'", {}},
+  {"BadScaling", "scaling = blurry\n", false, "line 1: scaling needs sharp, integer or smooth, not 'blurry'", {}},
   {"HalfASize", "window_width = 900\n", false, "window_width and window_height come together", {}},
   {"HalfAPosition", "window_y = 9\n", false, "window_x and window_y come together", {}},
   {"ControlBytesShown", "mute = \x01yes\n", false, "not '\\x01yes'", {}},
@@ -104,8 +111,9 @@ INSTANTIATE_TEST_SUITE_P(Settings, SettingsTextTest, testing::ValuesIn(kSettings
                          [](const testing::TestParamInfo<SettingsCase>& info) { return std::string(info.param.name); });
 
 TEST(SettingsText, WrittenSettingsReadBack) {
-  for (const StoredSettings& written : {StoredSettings{}, Window(900, 700, -3, 2000), Flags(true, true, false),
-                                        Flags(false, false, true), SizeOnly(640, 480)}) {
+  for (const StoredSettings& written :
+       {StoredSettings{}, Window(900, 700, -3, 2000), Flags(true, true, false), Flags(false, false, true),
+        SizeOnly(640, 480), Scaled(StoredScaling::Integer)}) {
     std::string text = FormatSettings(written), error;
     StoredSettings back;
     ASSERT_TRUE(ParseSettings(text, back, error)) << error << "\n" << text;
