@@ -22,12 +22,13 @@ printf '%s\n' '#!/usr/bin/env bash' '# What the script does.' '#' '# Usage: run.
 chmod 755 "$tree/run.sh"
 printf '%s\n' '#!/usr/bin/env python3' '"""What the tool does.' '' 'More."""' 'print(1)' >"$tree/tools/tool.py"
 printf '%s\n' '<!doctype html>' '<html></html>' >"$tree/web/index.html"
+printf '%s\n' '// Resources of the program, filled in by CMake.' '1 ICON "@ICON@"' >"$tree/src/res.rc.in"
 printf '%s\n' '#!/bin/sh' '# A script without a dot.' 'true' >"$tree/tools/plain"
 printf '%s\n' 'Plain text, not source.' >"$tree/NOTES.txt"
 printf '%s\n' '// Already right.' "// $tag" 'int x;' >"$tree/src/b.h"
 
 out=$("$tree/tools/check-spdx" 2>&1) && fail "a tree without the lines passed: $out"
-for file in src/a.cpp run.sh tools/tool.py web/index.html tools/plain; do
+for file in src/a.cpp run.sh tools/tool.py web/index.html tools/plain src/res.rc.in; do
   grep -q "^$file: no $tag" <<<"$out" || fail "$file is not named: $out"
 done
 for file in NOTES.txt src/b.h tools/check-spdx; do
@@ -44,6 +45,7 @@ expect tools/tool.py '#!/usr/bin/env python3' "# $tag" '"""What the tool does.' 
 expect web/index.html '<!doctype html>' "<!-- $tag -->" '<html></html>'
 expect tools/plain '#!/bin/sh' '# A script without a dot.' "# $tag" 'true'
 expect src/b.h '// Already right.' "// $tag" 'int x;'
+expect src/res.rc.in '// Resources of the program, filled in by CMake.' "// $tag" '1 ICON "@ICON@"'
 [ "$(stat -c %a "$tree/run.sh")" = 755 ] || fail "--fix changed run.sh's mode to $(stat -c %a "$tree/run.sh")"
 out=$("$tree/tools/check-spdx" 2>&1) || fail "the fixed tree still fails: $out"
 
