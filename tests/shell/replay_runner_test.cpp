@@ -98,7 +98,8 @@ TEST_F(Runner, BadArgumentsGetTheirWholeMessageAndStatusTwo) {
   std::ofstream(folder + "/overlong-e.keys", std::ios::binary) << "x \xE0\x83\xA9";
   std::ofstream(folder + "/surrogate.keys", std::ios::binary) << "x \xED\xA0\x80";
   ASSERT_EQ(mkfifo((folder + "/fifo.keys").c_str(), 0600), 0);
-  std::filesystem::resize_file((std::ofstream(folder + "/huge.keys"), folder + "/huge.keys"), (64 << 20) + 1);
+  std::ofstream(folder + "/huge.keys").close();
+  std::filesystem::resize_file(folder + "/huge.keys", (64 << 20) + 1);
   const std::pair<const char*, const char*> cases[] = {
       {"wait:1e308", "time in token 'wait:1e308' is over the limit of 3600 seconds"},
       {"x gap:1e308 4", "time in token 'gap:1e308' is over the limit of 3600 seconds"},
