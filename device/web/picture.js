@@ -261,5 +261,7 @@ Module.vantoriskPicture = (function () {
       data: target.getContext('2d').getImageData(0, 0, target.width, target.height).data };
   };
 
+  // The drawing path is chosen while the program still loads, not at its first frame.
+  start();
   return p;
 })();

@@ -283,23 +283,31 @@ const tests = {
     const frames = replayFrames(replay, 'x 1').slice(before);
     expect(frames.length >= 3, `the runner presented ${frames.length} frames after "1", not the images, the flash and the board`);
     const context = await browser.createBrowserContext();
-    const page = await openPage(context, url);
+    // What an animation frame shows is the canvas once all of that frame's callbacks have run: the
+    // page's callbacks are run from one of the test's own, and the canvas is read after them.
+    const page = await openPage(context, url, {
+      beforeLoad: (page) => page.evaluateOnNewDocument(() => {
+        const callbacks = [], browserFrame = window.requestAnimationFrame.bind(window);
+        window.vantoriskSeen = null;
+        window.requestAnimationFrame = (callback) => callbacks.push(callback);
+        const frame = (time) => {
+          for (const callback of callbacks.splice(0)) callback(time);
+          if (window.vantoriskSeen) window.vantoriskSeen.push(window.vantoriskHash(Module.vantoriskPicture.pixels().data));
+          browserFrame(frame);
+        };
+        browserFrame(frame);
+        window.vantoriskHash = (data) => {
+          let h = 2166136261;
+          for (let i = 0; i < data.length; i += 4) h = Math.imul(h ^ (data[i] | data[i + 1] << 8 | data[i + 2] << 16), 16777619);
+          return h >>> 0;
+        };
+      }),
+    });
     await waitForFrames(page);
     await typeTokens(page, 'x');
     await expectScreen(page, 'menu-before-the-deal', replayScreen(replay, 'x'));
     await page.evaluate(() => {
-      window.vantoriskHash = (data) => {
-        let h = 2166136261;
-        for (let i = 0; i < data.length; i += 4) h = Math.imul(h ^ (data[i] | data[i + 1] << 8 | data[i + 2] << 16), 16777619);
-        return h >>> 0;
-      };
       window.vantoriskSeen = [];
-      const sample = () => {
-        if (window.vantoriskSeen === null) return;
-        window.vantoriskSeen.push(window.vantoriskHash(Module.vantoriskPicture.pixels().data));
-        requestAnimationFrame(sample);
-      };
-      requestAnimationFrame(sample);
     });
     await page.keyboard.press('1');
     await sleep(1000);
