@@ -197,8 +197,6 @@ Module.vantoriskPicture = (function () {
   // At each animation frame the oldest queued screen is painted, unless one was painted since the
   // last frame: this frame shows that one. The loop stops when nothing is left, so an idle page draws nothing.
   function onAnimationFrame() {
-    clearTimeout(p.fallback);
-    cancelAnimationFrame(p.frameRequest);
     p.looping = false;
     const held = p.paintedSince;
     p.paintedSince = false;
@@ -213,10 +211,7 @@ Module.vantoriskPicture = (function () {
   function loop() {
     if (p.looping) return;
     p.looping = true;
-    p.frameRequest = requestAnimationFrame(onAnimationFrame);
-    // A page the browser gives no animation frames (a tab behind another one) still moves on, at about
-    // the pace of three refreshes a frame.
-    p.fallback = setTimeout(onAnimationFrame, 50);
+    requestAnimationFrame(onAnimationFrame);
   }
 
   // A presented screen, `width` x `height` RGBA bytes (a view the caller may reuse at once), whose
