@@ -92,15 +92,8 @@
   v.downloadSession = function () {
     const session = v.lastSession();
     if (!session) return v.setNotice('No session yet: play, then save it');
-    const link = document.createElement('a');
-    link.href = URL.createObjectURL(new Blob([session.text], {type: 'text/plain'}));
-    link.download = 'vantorisk-' + session.started.replace(/\.\d+Z$/, '').replace(/[-:]/g, '').replace('T', '-') + '.keys';
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
-    setTimeout(function () {
-      URL.revokeObjectURL(link.href);
-    }, 10000);
+    const stamp = session.started.replace(/\.\d+Z$/, '').replace(/[-:]/g, '').replace('T', '-');
+    v.saveFile(new Blob([session.text], {type: 'text/plain'}), 'vantorisk-' + stamp + '.keys');
   };
 
   // A session file to play back: the game reads it at once, and if it is one, the run under way

@@ -164,10 +164,10 @@ Module.vantorisk = (function () {
     if (typeof window.vantoriskOnFrame === 'function') window.vantoriskOnFrame(canvas, v.frames);
   };
 
-  v.download = function (bytes) {
-    const name = 'screenshot-' + String(++v.shots).padStart(4, '0') + '.png';
+  // Hands `blob` to the browser as a download named `name`.
+  v.saveFile = function (blob, name) {
     const link = document.createElement('a');
-    link.href = URL.createObjectURL(new Blob([bytes], {type: 'image/png'}));
+    link.href = URL.createObjectURL(blob);
     link.download = name;
     document.body.appendChild(link);
     link.click();
@@ -175,6 +175,10 @@ Module.vantorisk = (function () {
     setTimeout(function () {
       URL.revokeObjectURL(link.href);
     }, 10000);
+  };
+
+  v.download = function (bytes) {
+    v.saveFile(new Blob([bytes], {type: 'image/png'}), 'screenshot-' + String(++v.shots).padStart(4, '0') + '.png');
   };
 
   v.fullscreen = function () {

@@ -57,6 +57,7 @@ const LineCase kLineCases[] = {
   {"Integer", {"--integer"}, true, 0, "", "", Scaled(GameOptions::Integer)},
   {"LaterScalingFlagWins", {"--integer", "--smooth"}, true, 0, "", "", Scaled(GameOptions::Smooth)},
   {"LaterScalingFlagWinsBack", {"--smooth", "--integer"}, true, 0, "", "", Scaled(GameOptions::Integer)},
+  {"SharpAfterAnother", {"--integer", "--sharp"}, true, 0, "", "", Scaled(GameOptions::Sharp)},
   {"Help", {"--help"}, false, 0, "--scale N", "", kPlain},
   {"HelpNamesTheKeys", {"-h"}, false, 0, "Alt+Enter", "", kPlain},
   {"Version", {"--version"}, false, 0, "vantorisk " VANTORISK_VERSION "\n", "", kPlain},
@@ -126,8 +127,9 @@ INSTANTIATE_TEST_SUITE_P(Shell, CommandLineTest, testing::ValuesIn(kLineCases),
 // Every flag the parser knows is in the help, with its value's name.
 TEST(CommandLine, HelpListsEveryFlag) {
   std::string help = GameHelpText();
-  for (const char* flag : {"--help", "--version", "--fullscreen", "--window", "--scale N", "--data-dir DIR", "--mute",
-                           "--smooth", "--integer", "--record FILE", "--play FILE"})
+  for (const char* flag :
+       {"--help", "--version", "--fullscreen", "--window", "--scale N", "--data-dir DIR", "--mute", "--sound",
+        "--sharp", "--smooth", "--integer", "--record FILE", "--play FILE", "--no-settings"})
     EXPECT_NE(help.find(flag), std::string::npos) << flag << " is missing from the help:\n" << help;
 }
 
