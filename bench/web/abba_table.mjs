@@ -24,6 +24,8 @@ for (const size of ['1280x1024', '1920x1080', '3840x2160']) {
   kRows.push([`titleCpuMs${size}`, `Title at ${size}: browser CPU a frame (ms)`, 2]);
   kRows.push([`titleCore${size}`, `Title at ${size}: % of a core`, 1]);
   kRows.push([`titleMainMs${size}`, `Title at ${size}: the page's main thread a frame (ms)`, 2]);
+  kRows.push([`floorCpuMs${size}`, `Floor page at ${size}: browser CPU a frame (ms)`, 2]);
+  kRows.push([`aboveFloorMs${size}`, `Title at ${size}: browser CPU a frame above the floor page's (ms)`, 2]);
   kRows.push([`stepSdMs${size}`, `Title at ${size}: step standard deviation (ms)`, 2]);
   kRows.push([`walkErrorMs${size}`, `Title at ${size}: 180 steps, largest error from 6.7970 s (ms)`, 2]);
   kRows.push([`keyMedianMs${size}`, `Key to changed canvas at ${size}: median (ms)`, 2]);

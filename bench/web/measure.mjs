@@ -13,7 +13,8 @@ const canvas = canvasAt >= 0 ? args.splice(canvasAt, 2)[1] : '';
 const [pageFolder, modulesFolder, loadsText] = args;
 const loads = Number(loadsText || 5);
 const puppeteer = loadPuppeteer(modulesFolder);
-const server = await servePage(pageFolder);
+// The floor page beside the game's: the least any page pays to show the title's steps.
+const server = await servePage(pageFolder, { 'floor.html': fs.readFileSync(new URL('floor.html', import.meta.url), 'utf8') });
 const browser = await launchBrowser(puppeteer);
 const hz = 100;  // USER_HZ: /proc/PID/stat counts CPU time in these
 const kSizes = [[1280, 1024], [1920, 1080], [3840, 2160]];
@@ -173,6 +174,21 @@ try {
       console.log(`menu waiting 10 s: the browser's processes used ${used} clock ticks, ${(100 * used / hz / 10).toFixed(2)} % of a core; ${framesAfter - framesIdle} frames presented`);
     }
     await context.close();
+
+    // The floor page at the same size, over as long.
+    const floorContext = await browser.createBrowserContext();
+    const floor = await floorContext.newPage();
+    await floor.setViewport({ width, height });
+    await floor.goto(server.url + 'floor.html');
+    await sleep(1000);
+    const floorTicks = browserTicks(pid), floorFrames = await floor.evaluate(() => window.floorFrames);
+    await sleep(8000);
+    const floorMs = (browserTicks(pid) - floorTicks) * 1000 / hz / ((await floor.evaluate(() => window.floorFrames)) - floorFrames);
+    await floorContext.close();
+    figures[`floorCpuMs${size}`] = floorMs;
+    figures[`aboveFloorMs${size}`] = figures[`titleCpuMs${size}`] - floorMs;
+    console.log(`${size} floor page (a 320 x 200 canvas changed at each step): ${floorMs.toFixed(2)} ms of the browser's CPU a frame; ` +
+      `the title ${figures[`aboveFloorMs${size}`].toFixed(2)} ms above it`);
   }
   if (jsonFile) fs.writeFileSync(jsonFile, JSON.stringify(figures));
 } finally {

@@ -1,8 +1,8 @@
 // The page's picture: each presented screen uploaded at its own size and scaled by the GPU (WebGL:
 // nearest at whole multiples, sharp-bilinear for a fill); where WebGL is missing or only emulated in
-// software, the 2D canvas holds the screen blown up by whole factors and the browser's compositor
-// scales it the rest of the way. Screens presented faster than the display are queued, so each one
-// is shown for at least one animation frame, in order.
+// software, the 2D canvas holds the screen at its own size and the browser's compositor scales it.
+// Screens presented faster than the display are queued, so each one is shown for at least one
+// animation frame, in order.
 // SPDX-License-Identifier: GPL-2.0-or-later
 Module.vantoriskPicture = (function () {
   const p = {
@@ -38,7 +38,6 @@ Module.vantoriskPicture = (function () {
     '}';
 
   let gl = null, program = null, uniforms = null, texture = null, textureWidth = 0, textureHeight = 0;
-  let source = null;  // the 2D path: the screen at its own size
 
   const kAttributes = { alpha: false, antialias: false, depth: false, stencil: false, premultipliedAlpha: false,
     preserveDrawingBuffer: false };
@@ -124,9 +123,9 @@ Module.vantoriskPicture = (function () {
     return resized;
   }
 
-  // Draws the screen last uploaded onto the canvas, scaled to it: its rows `first` to `end` (all
-  // of them unless told), which are all that changed since the last drawing.
-  function draw(first = 0, end = p.height) {
+  // Draws the screen last uploaded onto the canvas, scaled to it. The 2D canvas keeps the screen
+  // itself: `rgba`, when given, holds a new one whose rows `first` to `end` changed.
+  function draw(rgba = null, first = 0, end = p.height) {
     const target = canvas();
     const box = geometry(p.width, p.height);
     const across = Math.max(1, Math.floor(box.width / p.width)), down = Math.max(1, Math.floor(box.height / p.height));
@@ -142,15 +141,14 @@ Module.vantoriskPicture = (function () {
       gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
       return;
     }
-    // The screen blown up by the whole factors without smoothing; the compositor shows it at the
-    // picture's size, smoothing only the last fraction. A whole multiple is left to the compositor.
-    const scaleDown = whole ? 1 : down;
-    const width = whole ? p.width : p.width * across, height = p.height * scaleDown;
-    if (fitCanvas(target, box, width, height, whole ? 'pixelated' : 'auto')) first = 0, end = p.height;
-    if (first >= end) return;
-    const context = target.getContext('2d');
-    context.imageSmoothingEnabled = false;
-    context.drawImage(source, 0, first, p.width, end - first, 0, first * scaleDown, width, (end - first) * scaleDown);
+    // Departure: without a GPU a fill is scaled by the nearest pixel, not sharp-bilinear. The browser
+    // copies every pixel of a changed canvas, so one holding the screen blown up by whole factors (for
+    // the compositor to blend only the last fraction) cost up to half as much again a frame as one
+    // holding the screen; the nearest pixel keeps each block solid, uneven by a device pixel at most.
+    if (fitCanvas(target, box, p.width, p.height, 'pixelated')) first = 0, end = p.height;
+    if (!rgba || first >= end) return;
+    const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, p.width * p.height * 4);
+    target.getContext('2d').putImageData(new ImageData(pixels, p.width, p.height), 0, 0, 0, first, p.width, end - first);
   }
 
   // `inFrame`: painted by an animation frame's callback, so shown by that frame. Only the rows
@@ -167,19 +165,11 @@ Module.vantoriskPicture = (function () {
         gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, first, width, end - first, gl.RGBA, gl.UNSIGNED_BYTE,
           rgba.subarray(first * width * 4, end * width * 4));
       }
-    } else {
-      if (!source) source = document.createElement('canvas');
-      if (source.width !== width || source.height !== height) {
-        source.width = width;
-        source.height = height;
-      }
-      const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, width * height * 4);
-      if (first < end) source.getContext('2d').putImageData(new ImageData(pixels, width, height), 0, 0, 0, first, width, end - first);
     }
     p.width = width;
     p.height = height;
     if (p.kind === 'webgl') draw();
-    else draw(first, end);
+    else draw(rgba, first, end);
     if (!inFrame) {
       p.paintedSince = true;
       loop();  // the next animation frame shows it and lets the next screen be painted
@@ -239,7 +229,7 @@ Module.vantoriskPicture = (function () {
   };
 
   // The canvas's own pixels, top row first: { width, height, data } (RGBA); on the 2D path the
-  // compositor may scale them further on the way to the screen.
+  // screen itself, which the compositor scales on the way to the page.
   p.pixels = function () {
     const target = canvas();
     if (p.kind === 'webgl' && p.width) {

@@ -265,18 +265,22 @@ namespace {
 
 EM_ASYNC_JS(int, StoreLock, (int fd), {
   var stream = FS.getStream(fd);
-  return (await Module.vantoriskStore.lock(stream ? stream.path : '')) ? 1 : 0;
+  return (await Module.vantoriskStore.lock(stream ? stream.path : "")) ? 1 : 0;
 });
 EM_JS(void, StoreUnlock, (), { Module.vantoriskStore.unlock(); });
-EM_ASYNC_JS(void, StoreRefreshPath, (const char* path), { await Module.vantoriskStore.refresh(UTF8ToString(path)); });
+// Whether `path` may hold another tab's write: only then does the re-read wait on the store.
+EM_JS(bool, StoreMayHaveChanged, (const char* path), { return Module.vantoriskStore.mayHaveChanged(UTF8ToString(path)); });
+EM_ASYNC_JS(void, StoreRefreshPath, (const char* path), { await Module.vantoriskStore.refresh(UTF8ToString(path), false); });
 EM_ASYNC_JS(void, StoreRefreshFile, (int fd), {
   var stream = FS.getStream(fd);
-  if (stream) await Module.vantoriskStore.refresh(stream.path);
+  if (stream) await Module.vantoriskStore.refresh(stream.path, true);
 });
 
 }  // namespace
 
 bool WebStoreLock(int fd) { return StoreLock(fd) != 0; }
 void WebStoreUnlock() { StoreUnlock(); }
-void WebStoreRefreshPath(const char* path) { StoreRefreshPath(path); }
+void WebStoreRefreshPath(const char* path) {
+  if (StoreMayHaveChanged(path)) StoreRefreshPath(path);
+}
 void WebStoreRefreshFile(int fd) { StoreRefreshFile(fd); }

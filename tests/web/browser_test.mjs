@@ -508,6 +508,34 @@ const tests = {
     expect(kept === trials, `both records were kept in ${kept} of ${trials} trials; the last file held ${JSON.stringify(lastFile)}`);
   },
 
+  // A tab reads the stored file again only after another tab wrote it, and then always: the score
+  // list of a tab left at the menu shows the record another tab has just saved.
+  async aRecordSavedInAnotherTabIsListed(browser, url) {
+    const context = await browser.createBrowserContext();
+    const [ann, bob] = await Promise.all([openPage(context, url), openPage(context, url)]);
+    for (const page of [ann, bob]) {
+      const cdp = await page.createCDPSession();
+      await cdp.send('Emulation.setFocusEmulationEnabled', { enabled: true });
+      await cdp.send('Page.setWebLifecycleState', { state: 'active' });
+    }
+    await Promise.all([waitForFrames(ann), waitForFrames(bob)]);
+    const copy = (page) => page.evaluate(() => new TextDecoder('latin1').decode(FS.readFile('/vantorisk/scores.dat')));
+    // Ann's list read once, so her copy is what the store held then: empty.
+    await typeTokens(ann, 'x 2');
+    await sleep(300);
+    await typeTokens(ann, 'x');
+    await typeTokens(bob, 'x 1 Esc B o b');
+    await bob.waitForFunction(() => Module.vantorisk.forever, { timeout: 10000 });
+    await bob.keyboard.press('Enter');
+    await bob.waitForFunction(() => FS.readFile('/vantorisk/scores.dat').length > 0, { timeout: 10000 });
+    await sleep(300);
+    await typeTokens(ann, '2');
+    await sleep(300);
+    const annSees = await copy(ann);
+    await context.close();
+    expect(annSees.includes('Bob 0 \r\n'), `after Bob's save, Ann's list was read from ${JSON.stringify(annSees)}`);
+  },
+
   // A store over its quota ends the save with the full disk's report, never a freeze nor a success.
   async storeOverItsQuotaGivesTheDiskFullReport(browser, url) {
     const context = await browser.createBrowserContext();
