@@ -46,6 +46,10 @@ Module.vantorisk = (function () {
     channel.port2.postMessage(0);
   };
 
+  // Runs `then` after `delay` milliseconds, fractions kept, where the browser's scheduler can.
+  const delayedTask = window.scheduler && typeof window.scheduler.postTask === 'function'
+    ? (then, delay) => window.scheduler.postTask(then, { delay: delay, priority: 'user-blocking' }) : null;
+
   v.wakeUp = function () {
     const wake = v.wake;
     v.wake = null;
@@ -68,15 +72,18 @@ Module.vantorisk = (function () {
           v.forever = false;
           resolve();
         };
-        // The deadline, not the timer, ends the wait. Timers count whole milliseconds and one set
-        // from another waits at least 4 ms, so the timer takes the whole milliseconds and the
-        // fraction left is waited out through messages, which are not held back.
+        // The deadline, not the timer, ends the wait. The scheduler's delayed tasks keep fractions
+        // of a millisecond and end within a tenth of one. Timers count whole milliseconds: where the
+        // scheduler is missing, the timer is set for the time left rounded up, and under a millisecond
+        // left (a timer that ended early), since one set from another waits at least 4 ms, the rest is
+        // waited out through messages, which are not held back.
         const arm = function () {
           if (over) return;
           const left = deadline - v.now();
           if (left <= 0) v.wakeUp();
           else if (document.hidden) return;
-          else if (left >= 1) timer = setTimeout(arm, Math.floor(left));
+          else if (delayedTask) delayedTask(arm, left);
+          else if (left >= 1) timer = setTimeout(arm, Math.ceil(left));
           else v.soon(arm);
         };
         if (v.woken) v.wakeUp();
