@@ -70,15 +70,14 @@ Module.vantoriskStore = (function () {
       return !fresh.has(path);
     },
 
-    // What the store holds now into this tab's copy of `path`, a file another tab made made here too; a
-    // store that cannot be read leaves the copy as it is (the write that follows reports the store's
-    // failure). `always`: even when no other tab has said it wrote the file (under the lock, whose last
-    // holder may not have said so yet).
+    // What the store holds now into this tab's copy of `path`, when the copy exists; a store that cannot
+    // be read leaves the copy as it is (the write that follows reports the store's failure). `always`:
+    // even when no other tab has said it wrote the file (under the lock, whose last holder may not have
+    // said so yet).
     refresh: function (path, always) {
       return new Promise(function (resolve) {
         var mount = mountOf(path);
-        if (!mount || (!always && fresh.has(path))) return resolve();
-        var exists = FS.analyzePath(path).exists;
+        if (!mount || !FS.analyzePath(path).exists || (!always && fresh.has(path))) return resolve();
         var heard = changes;
         var read = function () {
           if (others && changes === heard) fresh.add(path);
@@ -90,7 +89,6 @@ Module.vantoriskStore = (function () {
             var get = db.transaction([IDBFS.DB_STORE_NAME], 'readonly').objectStore(IDBFS.DB_STORE_NAME).get(path);
             get.onsuccess = function () {
               var entry = get.result;
-              if (!entry && !exists) return read();
               // A file the store has never held is empty there.
               var contents = entry && entry.contents ? entry.contents : new Uint8Array(0);
               FS.writeFile(path, contents);

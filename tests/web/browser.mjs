@@ -160,8 +160,9 @@ export function compareCanvas(page, pngBase64, which = 'screen') {
 
 // Opens the page at its own size (?scale=1) with a hook that keeps a copy of the first frame; the
 // picture is drawn by `canvas` ('webgl' even where the browser only emulates it, '' the page's choice).
-export async function openPage(context, url, { beforeLoad, canvas = 'webgl' } = {}) {
-  const page = await context.newPage();
+// `window`: in a window of its own, so the pages opened before it stay shown.
+export async function openPage(context, url, { beforeLoad, canvas = 'webgl', window = false } = {}) {
+  const page = await context.newPage(window ? { type: 'window' } : undefined);
   page.errors = [];
   page.console = [];
   page.on('pageerror', (error) => page.errors.push(error.message));

@@ -509,30 +509,30 @@ const tests = {
   },
 
   // A tab reads the stored file again only after another tab wrote it, and then always: the score
-  // list of a tab left at the menu shows the record another tab has just saved.
+  // list of a tab left at the menu in one window shows the record saved in another window.
   async aRecordSavedInAnotherTabIsListed(browser, url) {
     const context = await browser.createBrowserContext();
-    const [ann, bob] = await Promise.all([openPage(context, url), openPage(context, url)]);
-    for (const page of [ann, bob]) {
-      const cdp = await page.createCDPSession();
-      await cdp.send('Emulation.setFocusEmulationEnabled', { enabled: true });
-      await cdp.send('Page.setWebLifecycleState', { state: 'active' });
-    }
-    await Promise.all([waitForFrames(ann), waitForFrames(bob)]);
-    const copy = (page) => page.evaluate(() => new TextDecoder('latin1').decode(FS.readFile('/vantorisk/scores.dat')));
-    // Ann's list read once, so her copy is what the store held then: empty.
-    await typeTokens(ann, 'x 2');
+    const file = '/vantorisk/scores.dat';
+    const ann = await openPage(context, url);
+    await waitForFrames(ann);
+    await typeTokens(ann, 'x 2');  // Ann's copy is now what the store held: no file
     await sleep(300);
-    await typeTokens(ann, 'x');
+    await ann.evaluate(() => {
+      window.visibilityChanges = 0;
+      document.addEventListener('visibilitychange', () => ++window.visibilityChanges);
+    });
+    const bob = await openPage(context, url, { window: true });
+    await waitForFrames(bob);
     await typeTokens(bob, 'x 1 Esc B o b');
     await bob.waitForFunction(() => Module.vantorisk.forever, { timeout: 10000 });
     await bob.keyboard.press('Enter');
-    await bob.waitForFunction(() => FS.readFile('/vantorisk/scores.dat').length > 0, { timeout: 10000 });
+    await ann.waitForFunction((file) => Module.vantoriskStore.mayHaveChanged(file), { timeout: 10000 }, file).catch(() => {});
+    await typeTokens(ann, 'x 2');
     await sleep(300);
-    await typeTokens(ann, '2');
-    await sleep(300);
-    const annSees = await copy(ann);
+    const annSees = await ann.evaluate((file) => new TextDecoder('latin1').decode(FS.readFile(file)), file);
+    const hidden = await ann.evaluate(() => window.visibilityChanges);
     await context.close();
+    expect(hidden === 0, `Ann's window was hidden and shown ${hidden} times: her tab forgets what it read then`);
     expect(annSees.includes('Bob 0 \r\n'), `after Bob's save, Ann's list was read from ${JSON.stringify(annSees)}`);
   },
 
