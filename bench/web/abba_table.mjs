@@ -19,6 +19,7 @@ const kRows = [
   ['firstFrameMs', 'Navigation to the first title frame (ms)', 1],
   ['idleCore', 'Menu waiting 10 s (% of a core)', 2],
   ['idleFrames', 'Menu waiting 10 s (frames presented)', 0],
+  ['idleFloorCore', 'Floor page drawn once, waiting 10 s beside the menu (% of a core)', 2],
 ];
 for (const size of ['1280x1024', '1920x1080', '3840x2160']) {
   kRows.push([`titleCpuMs${size}`, `Title at ${size}: browser CPU a frame (ms)`, 2]);

@@ -172,6 +172,17 @@ try {
       figures.idleCore = 100 * used / hz / 10;
       figures.idleFrames = framesAfter - framesIdle;
       console.log(`menu waiting 10 s: the browser's processes used ${used} clock ticks, ${(100 * used / hz / 10).toFixed(2)} % of a core; ${framesAfter - framesIdle} frames presented`);
+      // The same wait on the floor page drawn once, in a context of its own beside the game's.
+      const still = await (await browser.createBrowserContext()).newPage();
+      await still.setViewport({ width, height });
+      await still.goto(server.url + 'floor.html?still');
+      await sleep(5000);  // settled after its start, as the menu is
+      const stillBefore = browserTicks(pid);
+      await sleep(10000);
+      const stillUsed = browserTicks(pid) - stillBefore;
+      await still.browserContext().close();
+      figures.idleFloorCore = 100 * stillUsed / hz / 10;
+      console.log(`the floor page drawn once, waiting 10 s beside it: ${stillUsed} clock ticks, ${figures.idleFloorCore.toFixed(2)} % of a core`);
     }
     await context.close();
 
