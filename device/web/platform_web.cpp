@@ -269,8 +269,10 @@ EM_ASYNC_JS(int, StoreLock, (int fd), {
 });
 EM_JS(void, StoreUnlock, (), { Module.vantoriskStore.unlock(); });
 // Whether `path` may hold another tab's write: only then does the re-read wait on the store.
-EM_JS(bool, StoreMayHaveChanged, (const char* path), { return Module.vantoriskStore.mayHaveChanged(UTF8ToString(path)); });
-EM_ASYNC_JS(void, StoreRefreshPath, (const char* path), { await Module.vantoriskStore.refresh(UTF8ToString(path), false); });
+EM_JS(bool, StoreMayHaveChanged, (const char* path),
+      { return Module.vantoriskStore.mayHaveChanged(UTF8ToString(path)); });
+EM_ASYNC_JS(void, StoreRefreshPath, (const char* path),
+            { await Module.vantoriskStore.refresh(UTF8ToString(path), false); });
 EM_ASYNC_JS(void, StoreRefreshFile, (int fd), {
   var stream = FS.getStream(fd);
   if (stream) await Module.vantoriskStore.refresh(stream.path, true);
