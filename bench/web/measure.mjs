@@ -60,6 +60,21 @@ function browserTicks(rootPid) {
   return total;
 }
 
+// The browser's CPU ticks and the frames shown over `ms` on the floor page (in a context of its
+// own, `query` added to its address), `settle` ms after its start.
+async function onFloorPage(width, height, query, settle, ms) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.setViewport({ width, height });
+  await page.goto(server.url + 'floor.html' + query);
+  await sleep(settle);
+  const ticks = browserTicks(browser.process().pid), frames = await page.evaluate(() => window.floorFrames);
+  await sleep(ms);
+  const seen = { ticks: browserTicks(browser.process().pid) - ticks, frames: (await page.evaluate(() => window.floorFrames)) - frames };
+  await context.close();
+  return seen;
+}
+
 // Notes each key event's time stamp, beside the frame times openPage's hook keeps.
 const noteKeys = (page) => page.evaluateOnNewDocument(() => {
   window.vantoriskKeyTimes = [];
@@ -172,30 +187,16 @@ try {
       figures.idleCore = 100 * used / hz / 10;
       figures.idleFrames = framesAfter - framesIdle;
       console.log(`menu waiting 10 s: the browser's processes used ${used} clock ticks, ${(100 * used / hz / 10).toFixed(2)} % of a core; ${framesAfter - framesIdle} frames presented`);
-      // The same wait on the floor page drawn once, in a context of its own beside the game's.
-      const still = await (await browser.createBrowserContext()).newPage();
-      await still.setViewport({ width, height });
-      await still.goto(server.url + 'floor.html?still');
-      await sleep(5000);  // settled after its start, as the menu is
-      const stillBefore = browserTicks(pid);
-      await sleep(10000);
-      const stillUsed = browserTicks(pid) - stillBefore;
-      await still.browserContext().close();
+      // The same wait on the floor page drawn once, settled after its start as the menu is.
+      const stillUsed = (await onFloorPage(width, height, '?still', 5000, 10000)).ticks;
       figures.idleFloorCore = 100 * stillUsed / hz / 10;
       console.log(`the floor page drawn once, waiting 10 s beside it: ${stillUsed} clock ticks, ${figures.idleFloorCore.toFixed(2)} % of a core`);
     }
     await context.close();
 
     // The floor page at the same size, over as long.
-    const floorContext = await browser.createBrowserContext();
-    const floor = await floorContext.newPage();
-    await floor.setViewport({ width, height });
-    await floor.goto(server.url + 'floor.html');
-    await sleep(1000);
-    const floorTicks = browserTicks(pid), floorFrames = await floor.evaluate(() => window.floorFrames);
-    await sleep(8000);
-    const floorMs = (browserTicks(pid) - floorTicks) * 1000 / hz / ((await floor.evaluate(() => window.floorFrames)) - floorFrames);
-    await floorContext.close();
+    const floor = await onFloorPage(width, height, '', 1000, 8000);
+    const floorMs = floor.ticks * 1000 / hz / floor.frames;
     figures[`floorCpuMs${size}`] = floorMs;
     figures[`aboveFloorMs${size}`] = figures[`titleCpuMs${size}`] - floorMs;
     console.log(`${size} floor page (a 320 x 200 canvas changed at each step): ${floorMs.toFixed(2)} ms of the browser's CPU a frame; ` +

@@ -128,9 +128,9 @@ Module.vantoriskPicture = (function () {
   function draw(rgba = null, first = 0, end = p.height) {
     const target = canvas();
     const box = geometry(p.width, p.height);
-    const across = Math.max(1, Math.floor(box.width / p.width)), down = Math.max(1, Math.floor(box.height / p.height));
-    const whole = across * p.width === box.width && down * p.height === box.height;
     if (p.kind === 'webgl') {
+      const across = Math.max(1, Math.floor(box.width / p.width)), down = Math.max(1, Math.floor(box.height / p.height));
+      const whole = across * p.width === box.width && down * p.height === box.height;
       fitCanvas(target, box, box.width, box.height, 'pixelated');
       const filter = whole ? gl.NEAREST : gl.LINEAR;
       gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, filter);

@@ -268,14 +268,14 @@ EM_ASYNC_JS(int, StoreLock, (int fd), {
   return (await Module.vantoriskStore.lock(stream ? stream.path : "")) ? 1 : 0;
 });
 EM_JS(void, StoreUnlock, (), { Module.vantoriskStore.unlock(); });
-// Whether `path` may hold another tab's write: only then does the re-read wait on the store.
+// Whether `path` may hold another tab's write: only then does an open wait on the store. Under the
+// lock the file is always read, since its last holder may not have said yet that it wrote it.
 EM_JS(bool, StoreMayHaveChanged, (const char* path),
       { return Module.vantoriskStore.mayHaveChanged(UTF8ToString(path)); });
-EM_ASYNC_JS(void, StoreRefreshPath, (const char* path),
-            { await Module.vantoriskStore.refresh(UTF8ToString(path), false); });
+EM_ASYNC_JS(void, StoreRefreshPath, (const char* path), { await Module.vantoriskStore.refresh(UTF8ToString(path)); });
 EM_ASYNC_JS(void, StoreRefreshFile, (int fd), {
   var stream = FS.getStream(fd);
-  if (stream) await Module.vantoriskStore.refresh(stream.path, true);
+  if (stream) await Module.vantoriskStore.refresh(stream.path);
 });
 
 }  // namespace

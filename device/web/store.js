@@ -71,13 +71,11 @@ Module.vantoriskStore = (function () {
     },
 
     // What the store holds now into this tab's copy of `path`, when the copy exists; a store that cannot
-    // be read leaves the copy as it is (the write that follows reports the store's failure). `always`:
-    // even when no other tab has said it wrote the file (under the lock, whose last holder may not have
-    // said so yet).
-    refresh: function (path, always) {
+    // be read leaves the copy as it is (the write that follows reports the store's failure).
+    refresh: function (path) {
       return new Promise(function (resolve) {
         var mount = mountOf(path);
-        if (!mount || !FS.analyzePath(path).exists || (!always && fresh.has(path))) return resolve();
+        if (!mount || !FS.analyzePath(path).exists) return resolve();
         var heard = changes;
         var read = function () {
           if (others && changes === heard) fresh.add(path);

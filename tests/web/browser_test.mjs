@@ -536,6 +536,35 @@ const tests = {
     expect(annSees.includes('Bob 0 \r\n'), `after Bob's save, Ann's list was read from ${JSON.stringify(annSees)}`);
   },
 
+  // Under the lock a save reads the stored file even when no tab has said it wrote it (its word may
+  // still be on the way): a record put into the store behind the tab's back is kept by the tab's save.
+  async aSaveUnderTheLockReadsTheStoreUnasked(browser, url) {
+    const context = await browser.createBrowserContext();
+    const page = await openPage(context, url);
+    await waitForFrames(page);
+    await typeTokens(page, 'x 2');  // the tab's copy is now what the store holds
+    await sleep(300);
+    await typeTokens(page, 'x');
+    const file = '/vantorisk/scores.dat';
+    const stored = () => page.evaluate((file) => new Promise((resolve) => IDBFS.getDB('/vantorisk', (error, db) => {
+      const get = db.transaction([IDBFS.DB_STORE_NAME], 'readonly').objectStore(IDBFS.DB_STORE_NAME).get(file);
+      get.onsuccess = () => resolve(get.result ? new TextDecoder('latin1').decode(get.result.contents) : '');
+    })), file);
+    await page.evaluate((file) => new Promise((resolve) => IDBFS.getDB('/vantorisk', (error, db) => {
+      const put = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite').objectStore(IDBFS.DB_STORE_NAME)
+        .put({ timestamp: new Date(), mode: FS.stat(file).mode, contents: new TextEncoder().encode('Eve 0 \r\n') }, file);
+      put.onsuccess = resolve;
+    })), file);
+    await typeTokens(page, '1 Esc A n n');
+    await page.waitForFunction(() => Module.vantorisk.forever, { timeout: 10000 });
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => new TextDecoder('latin1').decode(FS.readFile('/vantorisk/scores.dat')).includes('Ann'), { timeout: 10000 });
+    await sleep(300);
+    const kept = await stored();
+    await context.close();
+    expect(kept.includes('Eve 0 \r\n') && kept.includes('Ann 0 \r\n'), `the store holds ${JSON.stringify(kept)} after Ann's save`);
+  },
+
   // A store over its quota ends the save with the full disk's report, never a freeze nor a success.
   async storeOverItsQuotaGivesTheDiskFullReport(browser, url) {
     const context = await browser.createBrowserContext();
