@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -61,24 +62,35 @@ BENCHMARK(BM_ScaleFrame)->ArgNames({"w", "h", "outW", "outH"})
     ->Args({640, 480, 900, 675})->Args({640, 480, 1024, 768});
 // clang-format on
 
+// Output pictures of `pixels` each, every one at the next place in a buffer four times the last-level cache
+// (128 MiB at least), 64-byte aligned: no write finds its line in a cache.
+struct ColdOutput {
+  std::size_t pixels;
+  std::size_t room = std::max<std::size_t>(128u << 20, 2 * pixels * sizeof(std::uint32_t)) / sizeof(std::uint32_t);
+  std::vector<std::uint32_t> buffer = std::vector<std::uint32_t>(room + 16, 1);  // every page touched before the timing
+  std::size_t at = 0;
+
+  explicit ColdOutput(std::size_t size) : pixels(size) {}
+  std::uint32_t* Next() {
+    if (at + pixels > room) at = 0;
+    std::uint32_t* out = buffer.data() + at;
+    at += pixels;
+    return out + (0 - reinterpret_cast<std::uintptr_t>(out)) % 64 / 4;
+  }
+};
+
 // As BM_ScaleFrame, each frame written to the next place in a buffer four times the last-level
 // cache, as BM_StreamOutput writes: no output line is in a cache when the frame is scaled.
 void BM_ScaleFrameCold(benchmark::State& state) {
   int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
   int outWidth = static_cast<int>(state.range(2)), outHeight = static_cast<int>(state.range(3));
   std::vector<std::uint8_t> frame = MenuFrame(width, height);
-  std::size_t pixels = static_cast<std::size_t>(outWidth) * outHeight;
-  std::size_t room = std::max<std::size_t>(128u << 20, 2 * pixels * sizeof(std::uint32_t)) / sizeof(std::uint32_t);
-  std::vector<std::uint32_t> buffer(room + 16, 1);
-  std::size_t at = 0;
+  ColdOutput cold(static_cast<std::size_t>(outWidth) * outHeight);
   for (auto _ : state) {
-    if (at + pixels > room) at = 0;
-    std::uint32_t* out = buffer.data() + at;
-    out += (0 - reinterpret_cast<std::uintptr_t>(out)) % 64 / 4;
+    std::uint32_t* out = cold.Next();
     ScaleFrame(frame.data(), width, height, outWidth, outHeight, out, outWidth);
     benchmark::DoNotOptimize(out);
     benchmark::ClobberMemory();
-    at += pixels;
   }
 }
 // clang-format off
@@ -118,14 +130,13 @@ void BM_MemsetOutput(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_MemsetOutput)
-    ->ArgNames({"outW", "outH"})
-    ->Args({1280, 960})
-    ->Args({900, 675})
-    ->Args({1024, 768})
-    ->Args({1440, 1080})
-    ->Args({2880, 2160})
-    ->Args({2560, 1920});
+// The output sizes the memset and the stream are measured at.
+void OutputSizes(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"outW", "outH"});
+  for (auto [w, h] : {std::pair{1280, 960}, {900, 675}, {1024, 768}, {1440, 1080}, {2880, 2160}, {2560, 1920}})
+    b->Args({w, h});
+}
+BENCHMARK(BM_MemsetOutput)->Apply(OutputSizes);
 
 // The physical limit for a picture that size: the output's bytes streamed to memory, each time to
 // the next place in a buffer four times the last-level cache (32 MiB here; 128 MiB is above any
@@ -133,13 +144,9 @@ BENCHMARK(BM_MemsetOutput)
 // the page's canvas does not.
 void BM_StreamOutput(benchmark::State& state) {
   std::size_t pixels = static_cast<std::size_t>(state.range(0)) * state.range(1);
-  std::size_t room = std::max<std::size_t>(128u << 20, 2 * pixels * sizeof(std::uint32_t)) / sizeof(std::uint32_t);
-  std::vector<std::uint32_t> buffer(room + 16, 1);  // every page touched before the timing
-  std::size_t at = 0;
+  ColdOutput cold(pixels);
   for (auto _ : state) {
-    if (at + pixels > room) at = 0;
-    std::uint32_t* out = buffer.data() + at;
-    out += (0 - reinterpret_cast<std::uintptr_t>(out)) % 64 / 4;
+    std::uint32_t* out = cold.Next();
 #if defined(__SSE2__)
     const __m128i black = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     for (std::size_t i = 0; i + 4 <= pixels; i += 4) _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), black);
@@ -149,17 +156,9 @@ void BM_StreamOutput(benchmark::State& state) {
 #endif
     benchmark::DoNotOptimize(out);
     benchmark::ClobberMemory();
-    at += pixels;
   }
 }
-BENCHMARK(BM_StreamOutput)
-    ->ArgNames({"outW", "outH"})
-    ->Args({1280, 960})
-    ->Args({900, 675})
-    ->Args({1024, 768})
-    ->Args({1440, 1080})
-    ->Args({2880, 2160})
-    ->Args({2560, 1920});
+BENCHMARK(BM_StreamOutput)->Apply(OutputSizes);
 
 // One title step at 4K fullscreen: the walker's two squares (31 rows) scaled into a 2560 x 1920 picture.
 void BM_ScaleTitleStep(benchmark::State& state) {

@@ -375,6 +375,17 @@ struct OtherProgramsLock {
   }
 };
 
+// Returns once another process holds a lock on `path` (or after 0.2 s).
+void AwaitOthersLock(const std::string& path) {
+  for (int i = 0; i < 200; ++i) {
+    int fd = open(path.c_str(), O_RDONLY);
+    bool taken = flock(fd, LOCK_EX | LOCK_NB) != 0;
+    close(fd);
+    if (taken) return;
+    usleep(1000);
+  }
+}
+
 TEST(HeldLock, SaveAndClearWaitABoundedTimeThenEndWithPermissionDenied) {
   for (Action action : {Action::Save, Action::Clear}) {
     SCOPED_TRACE(ActionName(action));
@@ -422,17 +433,31 @@ TEST(HeldLock, LockLetGoDuringTheWaitSavesTheRecord) {
     usleep(300000);
     _exit(0);
   }
-  // The holder has its lock before the save begins.
-  for (int i = 0; i < 200; ++i) {
-    int fd = open(path.c_str(), O_RDONLY);
-    bool taken = flock(fd, LOCK_EX | LOCK_NB) != 0;
-    close(fd);
-    if (taken) break;
-    usleep(1000);
-  }
+  AwaitOthersLock(path);
   EXPECT_EQ(OutcomeWithin(20, "A n n Enter", folder, [] { Act(Action::Save); }), "");
   waitpid(holder, nullptr, 0);
   EXPECT_EQ(Hex(ReadBytes(path)), Hex(kOld + "Ann 300 \r\n"));
+  std::filesystem::remove_all(folder);
+}
+
+// Another program that holds the lock, puts a new file in the old one's place and then lets go: the record
+// goes into the file the path names once the lock is had, not into the one taken away.
+TEST(HeldLock, FileReplacedDuringTheWaitTakesTheRecord) {
+  std::string folder = MakeTempFolder();
+  std::string path = folder + "/scores.dat";
+  WriteBytes(path, kOld);
+  WriteBytes(folder + "/new.dat", "New 5 \r\n");
+  pid_t holder = fork();
+  if (holder == 0) {
+    HeldLock held(path);
+    usleep(300000);
+    rename((folder + "/new.dat").c_str(), path.c_str());
+    _exit(0);
+  }
+  AwaitOthersLock(path);
+  EXPECT_EQ(OutcomeWithin(20, "A n n Enter", folder, [] { Act(Action::Save); }), "");
+  waitpid(holder, nullptr, 0);
+  EXPECT_EQ(Hex(ReadBytes(path)), Hex("New 5 \r\nAnn 300 \r\n")) << "the record went into the file taken away";
   std::filesystem::remove_all(folder);
 }
 
