@@ -136,14 +136,8 @@ async function hashPngs(page, files) {
     hashes.push(...await page.evaluate(async (batch) => {
       const out = [];
       for (const b64 of batch) {
-        const image = new Image();
-        image.src = 'data:image/png;base64,' + b64;
-        await image.decode();
-        const canvas = document.createElement('canvas');
-        canvas.width = image.width;
-        canvas.height = image.height;
-        canvas.getContext('2d').drawImage(image, 0, 0);
-        out.push(`${image.width}x${image.height}:${window.vantoriskHash(canvas.getContext('2d').getImageData(0, 0, image.width, image.height).data)}`);
+        const image = await window.vantoriskReadPng(b64);
+        out.push(`${image.width}x${image.height}:${window.vantoriskHash(image.data)}`);
       }
       return out;
     }, batch));
