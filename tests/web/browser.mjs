@@ -154,9 +154,9 @@ export function compareCanvas(page, pngBase64, which = 'screen') {
   }, pngBase64, which);
 }
 
-// Opens the page at its own size (?scale=1) with a hook that keeps a copy of the first frame, and
-// window.vantoriskReadPng, which decodes a PNG in the page; the picture is drawn by `canvas`
-// ('webgl' even where the browser only emulates it, '' the page's choice).
+// Opens the page at its own size (?scale=1) with a hook that keeps a copy of the first frame, and the
+// tests' helpers in the page: window.vantoriskReadPng decodes a PNG, window.vantoriskHash hashes pixels.
+// The picture is drawn by `canvas` ('webgl' even where the browser only emulates it, '' the page's choice).
 // `window`: in a window of its own, so the pages opened before it stay shown.
 export async function openPage(context, url, { beforeLoad, canvas = 'webgl', window = false } = {}) {
   const page = await context.newPage(window ? { type: 'window' } : undefined);
@@ -187,6 +187,12 @@ export async function openPage(context, url, { beforeLoad, canvas = 'webgl', win
       scratch.height = image.height;
       scratch.getContext('2d').drawImage(image, 0, 0);
       return scratch.getContext('2d').getImageData(0, 0, image.width, image.height);
+    };
+    // A hash of RGBA pixels, their red, green and blue bytes.
+    window.vantoriskHash = (data) => {
+      let h = 2166136261;
+      for (let i = 0; i < data.length; i += 4) h = Math.imul(h ^ (data[i] | data[i + 1] << 8 | data[i + 2] << 16), 16777619);
+      return h >>> 0;
     };
   }, canvas);
   if (beforeLoad) await beforeLoad(page);

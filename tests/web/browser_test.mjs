@@ -280,11 +280,6 @@ const tests = {
           browserFrame(frame);
         };
         browserFrame(frame);
-        window.vantoriskHash = (data) => {
-          let h = 2166136261;
-          for (let i = 0; i < data.length; i += 4) h = Math.imul(h ^ (data[i] | data[i + 1] << 8 | data[i + 2] << 16), 16777619);
-          return h >>> 0;
-        };
       }),
     });
     await waitForFrames(page);

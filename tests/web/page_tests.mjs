@@ -113,12 +113,6 @@ async function allowDownloads(browser, context) {
 // A hash of each frame the page shows (its red, green and blue bytes), kept in window.vantoriskFrameHashes.
 function hashFrames(page) {
   return page.evaluateOnNewDocument(() => {
-    window.vantoriskHash = (data) => {
-      let h = 0x811c9dc5;
-      for (let i = 0; i < data.length; i += 4)
-        for (let c = 0; c < 3; ++c) h = Math.imul(h ^ data[i + c], 0x01000193) >>> 0;
-      return h;
-    };
     // Each screen the program presents, without the name prompt's cursor, which the page draws over it
     // and the runner's frames never hold.
     window.vantoriskFrameHashes = [];
