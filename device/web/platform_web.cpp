@@ -58,10 +58,10 @@ EM_JS(void, WebPresented, (const std::uint32_t* rgba, int width, int height), {
   window.vantoriskOnPresent(new Uint8Array(HEAPU8.buffer, rgba, width * height * 4), width, height);
 });
 
-// The screen at its own size, RGBA bytes, to be shown on the canvas; only rows `first` to `end`
-// differ from the screen shown before.
+// The screen at its own size, RGBA bytes, to be shown on the canvas (picture.js); only rows `first`
+// to `end` differ from the screen shown before.
 EM_JS(void, WebShow, (const std::uint32_t* rgba, int width, int height, int first, int end), {
-  Module.vantorisk.show(new Uint8Array(HEAPU8.buffer, rgba, width * height * 4), width, height, first, end);
+  Module.vantoriskPicture.present(new Uint8Array(HEAPU8.buffer, rgba, width * height * 4), width, height, first, end);
 });
 
 // The canvas: `width` x `height` device pixels (0: the screen's own size) shown at `left`, `top`,
@@ -120,10 +120,7 @@ const std::array<std::uint32_t, 16> kRgba = MakeRgba();
 
 // Fits the picture to the page's size in device pixels, so it stays sharp at any pixel ratio;
 // with ?scale=1 the canvas takes the screen's own size.
-void Place() {
-  int cssWidth = 0, cssHeight = 0;
-  double ratio = 1;
-  WebPageSize(&cssWidth, &cssHeight, &ratio);
+void Place(int cssWidth, int cssHeight, double ratio) {
   if (WebOneToOne()) return WebPlace(0, 0, 0, 0, 0, 0);
   int deviceWidth = std::max(1, static_cast<int>(std::lround(cssWidth * ratio)));
   int deviceHeight = std::max(1, static_cast<int>(std::lround(cssHeight * ratio)));
@@ -142,6 +139,19 @@ void Place() {
   WebPlace(width, height, left, top, width / ratio, height / ratio);
 }
 
+// Places the picture again once the page has been resized.
+void PlaceIfResized() {
+  int cssWidth, cssHeight;
+  double ratio;
+  if (WebPageSize(&cssWidth, &cssHeight, &ratio)) Place(cssWidth, cssHeight, ratio);
+}
+
+// Colour numbers as the canvas's RGBA pixels.
+void ToRgba(const std::vector<std::uint8_t>& colours, std::vector<std::uint32_t>& rgba) {
+  rgba.resize(colours.size());
+  for (std::size_t i = 0; i < colours.size(); ++i) rgba[i] = kRgba[colours[i] & 15];
+}
+
 // The frame on the canvas, with the cursor over it as it is lit now; only rows `first` to `end` changed,
 // unless the cursor did.
 void Show(int first, int end) {
@@ -153,8 +163,7 @@ void Show(int first, int end) {
   page.drawnCursor = page.blink.cursor;
   page.drawnLit = lit;
   ComposePicture(page.frame.data(), page.frameWidth, page.frameHeight, page.drawnCursor, page.drawnLit, page.picture);
-  page.rgba.resize(page.picture.size());
-  for (std::size_t i = 0; i < page.picture.size(); ++i) page.rgba[i] = kRgba[page.picture[i] & 15];
+  ToRgba(page.picture, page.rgba);
   WebShow(page.rgba.data(), page.frameWidth, page.frameHeight, first, end);
 }
 
@@ -185,9 +194,7 @@ void Drain() {
         break;
     }
   }
-  int width, height;
-  double ratio;
-  if (WebPageSize(&width, &height, &ratio)) Place();
+  PlaceIfResized();
 }
 
 }  // namespace
@@ -238,13 +245,11 @@ void PlatformPresent(const std::uint8_t* pixels, int width, int height) {
   page.frame.assign(pixels, pixels + static_cast<std::size_t>(width) * height);
   page.frameWidth = width;
   page.frameHeight = height;
-  int cssWidth, cssHeight;
-  double ratio;
-  if (WebPageSize(&cssWidth, &cssHeight, &ratio)) Place();
+  PlaceIfResized();
   Show(first, end);
   if (WebWatchesPresents()) {
-    std::vector<std::uint32_t> clean(page.frame.size());
-    for (std::size_t i = 0; i < clean.size(); ++i) clean[i] = kRgba[page.frame[i] & 15];
+    std::vector<std::uint32_t> clean;
+    ToRgba(page.frame, clean);
     WebPresented(clean.data(), width, height);
   }
 }

@@ -62,6 +62,9 @@ struct Pending {
 Runs runs;
 Pending pending;
 
+// Said once a session file has been played back.
+const char* const kPlayedBack = "The session has been played back \xC2\xB7 a key or a tap starts the game";
+
 // Takes the session file the page was given, if any: true, with its presses pending, when it reads
 // as one; otherwise the line says why and nothing else changes.
 bool TakeRecording(std::string& error) {
@@ -83,8 +86,7 @@ bool TakeRecording(std::string& error) {
 
 bool WebBeginNextRun(bool first) {
   if (!first) {
-    std::string notice = runs.playing ? "The session has been played back \xC2\xB7 a key or a tap starts the game"
-                                      : "A key or a tap starts again";
+    std::string notice = runs.playing ? kPlayedBack : "A key or a tap starts again";
     while (!pending.plays) {
       if (!WebAwaitNextRun(notice.c_str())) break;
       std::string error;
@@ -125,6 +127,6 @@ void FollowThePage() {
   }
   if (PlaybackOver() && !runs.playbackOver) {
     runs.playbackOver = true;
-    WebNotice("The session has been played back \xC2\xB7 a key or a tap starts the game");
+    WebNotice(kPlayedBack);
   }
 }

@@ -151,15 +151,6 @@ Module.vantorisk = (function () {
     if (typeof window.vantoriskOnTone === 'function') window.vantoriskOnTone(oscillator, seconds);
   };
 
-  v.canvas = function () {
-    return document.getElementById('screen');
-  };
-
-  // A presented screen, `width` x `height` RGBA pixels at its own size, rows `first` to `end`
-  // changed (device/web/picture.js).
-  v.show = function (rgba, width, height, first, end) {
-    Module.vantoriskPicture.present(rgba, width, height, first, end);
-  };
   Module.vantoriskPicture.onPainted = function (canvas) {
     if (++v.frames === 1) {
       v.firstFrameAt = performance.now();

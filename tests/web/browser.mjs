@@ -130,19 +130,12 @@ export function replayFrames(replay, tokens) {
 // PNG, pixel for pixel; returns { same, why, actual } with the canvas as a data URL on a mismatch.
 export function compareCanvas(page, pngBase64, which = 'screen') {
   return page.evaluate(async (b64, which) => {
-    const image = new Image();
-    image.src = 'data:image/png;base64,' + b64;
-    await image.decode();
+    const image = await window.vantoriskReadPng(b64);
     const source = which === 'first' ? window.vantoriskFirstFrame : document.getElementById('screen');
     if (!source) return { same: false, why: 'no frame was shown' };
     if (source.width !== image.width || source.height !== image.height)
       return { same: false, why: `the canvas is ${source.width} x ${source.height}, the runner's screen ${image.width} x ${image.height}` };
-    const scratch = document.createElement('canvas');
-    scratch.width = image.width;
-    scratch.height = image.height;
-    const context = scratch.getContext('2d');
-    context.drawImage(image, 0, 0);
-    const expected = context.getImageData(0, 0, image.width, image.height).data;
+    const expected = image.data;
     // The page's own canvas is read as it shows (a WebGL canvas keeps no pixels between frames).
     const actual = which === 'first' ? source.getContext('2d').getImageData(0, 0, source.width, source.height).data
       : Module.vantoriskPicture.pixels().data;
@@ -151,15 +144,19 @@ export function compareCanvas(page, pngBase64, which = 'screen') {
       if (actual[i] !== expected[i] || actual[i + 1] !== expected[i + 1] || actual[i + 2] !== expected[i + 2]) ++differing;
     let shown = '';
     if (differing) {
-      context.putImageData(new ImageData(new Uint8ClampedArray(actual), source.width, source.height), 0, 0);
+      const scratch = document.createElement('canvas');
+      scratch.width = source.width;
+      scratch.height = source.height;
+      scratch.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(actual), source.width, source.height), 0, 0);
       shown = scratch.toDataURL('image/png');
     }
     return { same: differing === 0, why: `${differing} pixels differ`, actual: shown };
   }, pngBase64, which);
 }
 
-// Opens the page at its own size (?scale=1) with a hook that keeps a copy of the first frame; the
-// picture is drawn by `canvas` ('webgl' even where the browser only emulates it, '' the page's choice).
+// Opens the page at its own size (?scale=1) with a hook that keeps a copy of the first frame, and the
+// tests' helpers in the page: window.vantoriskReadPng decodes a PNG, window.vantoriskHash hashes pixels.
+// The picture is drawn by `canvas` ('webgl' even where the browser only emulates it, '' the page's choice).
 // `window`: in a window of its own, so the pages opened before it stay shown.
 export async function openPage(context, url, { beforeLoad, canvas = 'webgl', window = false } = {}) {
   const page = await context.newPage(window ? { type: 'window' } : undefined);
@@ -180,6 +177,23 @@ export async function openPage(context, url, { beforeLoad, canvas = 'webgl', win
       copy.getContext('2d').drawImage(canvas, 0, 0);
       window.vantoriskFirstFrame = copy;
     };
+    // A PNG (base64) decoded in the page, as ImageData.
+    window.vantoriskReadPng = async (b64) => {
+      const image = new Image();
+      image.src = 'data:image/png;base64,' + b64;
+      await image.decode();
+      const scratch = document.createElement('canvas');
+      scratch.width = image.width;
+      scratch.height = image.height;
+      scratch.getContext('2d').drawImage(image, 0, 0);
+      return scratch.getContext('2d').getImageData(0, 0, image.width, image.height);
+    };
+    // A hash of RGBA pixels, their red, green and blue bytes.
+    window.vantoriskHash = (data) => {
+      let h = 2166136261;
+      for (let i = 0; i < data.length; i += 4) h = Math.imul(h ^ (data[i] | data[i + 1] << 8 | data[i + 2] << 16), 16777619);
+      return h >>> 0;
+    };
   }, canvas);
   if (beforeLoad) await beforeLoad(page);
   await page.goto(url, { waitUntil: 'load' });
@@ -193,17 +207,7 @@ export async function waitForFrames(page, count = 1, timeout = 10000) {
 // Compares two PNGs (base64) pixel for pixel in the page; returns { same, why }.
 export function comparePngs(page, aBase64, bBase64) {
   return page.evaluate(async (a, b) => {
-    const pixels = async (b64) => {
-      const image = new Image();
-      image.src = 'data:image/png;base64,' + b64;
-      await image.decode();
-      const canvas = document.createElement('canvas');
-      canvas.width = image.width;
-      canvas.height = image.height;
-      canvas.getContext('2d').drawImage(image, 0, 0);
-      return canvas.getContext('2d').getImageData(0, 0, image.width, image.height);
-    };
-    const [x, y] = [await pixels(a), await pixels(b)];
+    const [x, y] = [await window.vantoriskReadPng(a), await window.vantoriskReadPng(b)];
     if (x.width !== y.width || x.height !== y.height)
       return { same: false, why: `${x.width} x ${x.height} against ${y.width} x ${y.height}` };
     let differing = 0;

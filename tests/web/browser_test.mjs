@@ -47,16 +47,7 @@ function expect(condition, message) {
 async function pictureInScreenshot(page, screens, ratio) {
   const shot = await page.screenshot({ encoding: 'base64' });
   return page.evaluate(async (screens, shotBase64, ratio) => {
-    const read = async (b64) => {
-      const image = new Image();
-      image.src = 'data:image/png;base64,' + b64;
-      await image.decode();
-      const scratch = document.createElement('canvas');
-      scratch.width = image.width;
-      scratch.height = image.height;
-      scratch.getContext('2d').drawImage(image, 0, 0);
-      return scratch.getContext('2d').getImageData(0, 0, image.width, image.height);
-    };
+    const read = window.vantoriskReadPng;
     const shot = await read(shotBase64);
     const box = document.getElementById('screen').getBoundingClientRect();
     const area = document.getElementById('game').getBoundingClientRect();
@@ -182,30 +173,23 @@ const tests = {
       let placed;
       do {
         await sleep(100);
-        placed = await page.evaluate((b64) => new Promise((resolve) => {
+        placed = await page.evaluate(async (b64) => {
+          const image = await window.vantoriskReadPng(b64);
           const canvas = document.getElementById('screen');
           const area = document.getElementById('game').getBoundingClientRect();
           const box = canvas.getBoundingClientRect();
-          const image = new Image();
-          image.onload = () => {
-            const scratch = document.createElement('canvas');
-            scratch.width = image.width;
-            scratch.height = image.height;
-            scratch.getContext('2d').drawImage(image, 0, 0);
-            const expected = scratch.getContext('2d').getImageData(0, 0, image.width, image.height).data;
-            const actual = Module.vantoriskPicture.pixels().data;
-            const factor = canvas.width / image.width;
-            let differing = 0;
-            for (let y = 0; y < canvas.height; ++y)
-              for (let x = 0; x < canvas.width; ++x) {
-                const a = 4 * (y * canvas.width + x), e = 4 * (Math.floor(y / factor) * image.width + Math.floor(x / factor));
-                if (actual[a] !== expected[e] || actual[a + 1] !== expected[e + 1] || actual[a + 2] !== expected[e + 2]) ++differing;
-              }
-            resolve({ width: canvas.width, height: canvas.height, left: box.left - area.left, top: box.top - area.top,
-              shownWidth: box.width, areaWidth: area.width, areaHeight: area.height, differing });
-          };
-          image.src = 'data:image/png;base64,' + b64;
-        }), menu.png);
+          const expected = image.data;
+          const actual = Module.vantoriskPicture.pixels().data;
+          const factor = canvas.width / image.width;
+          let differing = 0;
+          for (let y = 0; y < canvas.height; ++y)
+            for (let x = 0; x < canvas.width; ++x) {
+              const a = 4 * (y * canvas.width + x), e = 4 * (Math.floor(y / factor) * image.width + Math.floor(x / factor));
+              if (actual[a] !== expected[e] || actual[a + 1] !== expected[e + 1] || actual[a + 2] !== expected[e + 2]) ++differing;
+            }
+          return { width: canvas.width, height: canvas.height, left: box.left - area.left, top: box.top - area.top,
+            shownWidth: box.width, areaWidth: area.width, areaHeight: area.height, differing };
+        }, menu.png);
       } while (placed.width !== 640 * factor && Date.now() < deadline);
       const where = `on a ${viewportWidth} x ${viewportHeight} page`;
       expect(placed.width === 640 * factor && placed.height === 480 * factor && placed.shownWidth === 640 * factor,
@@ -296,11 +280,6 @@ const tests = {
           browserFrame(frame);
         };
         browserFrame(frame);
-        window.vantoriskHash = (data) => {
-          let h = 2166136261;
-          for (let i = 0; i < data.length; i += 4) h = Math.imul(h ^ (data[i] | data[i + 1] << 8 | data[i + 2] << 16), 16777619);
-          return h >>> 0;
-        };
       }),
     });
     await waitForFrames(page);
@@ -315,16 +294,7 @@ const tests = {
       const shown = window.vantoriskSeen.filter((h, i, all) => i === 0 || h !== all[i - 1]);
       window.vantoriskSeen = null;
       const wanted = [];
-      for (const b64 of frames) {
-        const image = new Image();
-        image.src = 'data:image/png;base64,' + b64;
-        await image.decode();
-        const scratch = document.createElement('canvas');
-        scratch.width = image.width;
-        scratch.height = image.height;
-        scratch.getContext('2d').drawImage(image, 0, 0);
-        wanted.push(window.vantoriskHash(scratch.getContext('2d').getImageData(0, 0, image.width, image.height).data));
-      }
+      for (const b64 of frames) wanted.push(window.vantoriskHash((await window.vantoriskReadPng(b64)).data));
       const missing = [];
       let at = 0;
       wanted.forEach((hash, i) => {

@@ -113,12 +113,6 @@ async function allowDownloads(browser, context) {
 // A hash of each frame the page shows (its red, green and blue bytes), kept in window.vantoriskFrameHashes.
 function hashFrames(page) {
   return page.evaluateOnNewDocument(() => {
-    window.vantoriskHash = (data) => {
-      let h = 0x811c9dc5;
-      for (let i = 0; i < data.length; i += 4)
-        for (let c = 0; c < 3; ++c) h = Math.imul(h ^ data[i + c], 0x01000193) >>> 0;
-      return h;
-    };
     // Each screen the program presents, without the name prompt's cursor, which the page draws over it
     // and the runner's frames never hold.
     window.vantoriskFrameHashes = [];
@@ -136,14 +130,8 @@ async function hashPngs(page, files) {
     hashes.push(...await page.evaluate(async (batch) => {
       const out = [];
       for (const b64 of batch) {
-        const image = new Image();
-        image.src = 'data:image/png;base64,' + b64;
-        await image.decode();
-        const canvas = document.createElement('canvas');
-        canvas.width = image.width;
-        canvas.height = image.height;
-        canvas.getContext('2d').drawImage(image, 0, 0);
-        out.push(`${image.width}x${image.height}:${window.vantoriskHash(canvas.getContext('2d').getImageData(0, 0, image.width, image.height).data)}`);
+        const image = await window.vantoriskReadPng(b64);
+        out.push(`${image.width}x${image.height}:${window.vantoriskHash(image.data)}`);
       }
       return out;
     }, batch));
