@@ -163,7 +163,15 @@ void Show(int first, int end) {
   page.drawnCursor = page.blink.cursor;
   page.drawnLit = lit;
   ComposePicture(page.frame.data(), page.frameWidth, page.frameHeight, page.drawnCursor, page.drawnLit, page.picture);
-  ToRgba(page.picture, page.rgba);
+  // The rows that did not change are in the canvas's colours already.
+  if (page.rgba.size() != page.picture.size()) {
+    first = 0;
+    end = page.frameHeight;
+    page.rgba.resize(page.picture.size());
+  }
+  std::size_t from = static_cast<std::size_t>(first) * page.frameWidth,
+              to = static_cast<std::size_t>(end) * page.frameWidth;
+  for (std::size_t i = from; i < to; ++i) page.rgba[i] = kRgba[page.picture[i] & 15];
   WebShow(page.rgba.data(), page.frameWidth, page.frameHeight, first, end);
 }
 
