@@ -559,11 +559,6 @@ PictureFit FitPicture(int width, int height, FitRule rule) {
   return fit;
 }
 
-PicturePlace PlacePicture(int width, int height, bool smooth) {
-  PictureFit fit = FitPicture(width, height, smooth ? FitRule::Smooth : FitRule::WholeOnly);
-  return {fit.x, fit.y, fit.width, fit.height};
-}
-
 void ScaleFrame(const std::uint8_t* pixels, int width, int height, int outWidth, int outHeight, std::uint32_t* out,
                 int outPitch) {
   ScaleRows(pixels, width, height, 0, height - 1, outWidth, outHeight, out, outPitch);

@@ -13,14 +13,6 @@ void ConvertFrame(const std::uint8_t* pixels, int width, int height, std::uint32
 void ScaleFrame(const std::uint8_t* pixels, int width, int height, int outWidth, int outHeight, std::uint32_t* out,
                 int outPitch);
 
-// Where the 4:3 picture goes in a window of `width` x `height`, centred, black around it: the
-// largest whole multiple of 640 x 480 that fits, so every pixel stays sharp; or, `smooth` (and in a
-// window smaller than 640 x 480), the largest 4:3 rectangle.
-struct PicturePlace {
-  int x = 0, y = 0, width = 0, height = 0;
-};
-PicturePlace PlacePicture(int width, int height, bool smooth);
-
 // How the picture fills a space: `Sharp` takes the largest whole multiple of 640 x 480 where it
 // fills at least 90 % of the side that limits a 4:3 picture, and otherwise the whole 4:3 space,
 // each pixel blown up by whole factors and the rest blended; `WholeOnly` always takes the whole

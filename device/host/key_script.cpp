@@ -105,26 +105,27 @@ struct Modifier {
 };
 constexpr Modifier kModifiers[] = {{"Shift+", kPcShift}, {"Ctrl+", kPcCtrl}, {"Alt+", kPcAlt}};
 
+// The first table key whose name gives this press as a code of its own with `held` held, or empty.
+const char* KeyNameWith(const KeyPress& press, unsigned held) {
+  for (const PcKeyNames& names : AllPcKeyNames()) {
+    PcKeyResult result = LookUpPcKey(names.key, held);
+    if (result.kind == PcKeyResult::Code && !result.press.isBreak && result.press == press) return names.name;
+  }
+  return nullptr;
+}
+
 // The first table key whose name gives this press with nothing held: "Enter", "Esc", "Up", "F1"...
 // The space bar types its character, which is invisible, so it goes by its name.
 std::string PlainName(const KeyPress& press) {
   if (press == KeyPress{1, {' ', 0}, false}) return "Space";
-  for (const PcKeyNames& names : AllPcKeyNames()) {
-    PcKeyResult result = LookUpPcKey(names.key, 0);
-    if (result.kind == PcKeyResult::Code && !result.press.isBreak && result.press == press) return names.name;
-  }
-  return {};
+  const char* name = KeyNameWith(press, 0);
+  return name ? name : "";
 }
 
 // The first modifier-and-key name that gives this press as a code of its own, or empty.
 std::string TableName(const KeyPress& press) {
-  for (const Modifier& modifier : kModifiers) {
-    for (const PcKeyNames& names : AllPcKeyNames()) {
-      PcKeyResult result = LookUpPcKey(names.key, modifier.flag);
-      if (result.kind == PcKeyResult::Code && !result.press.isBreak && result.press == press)
-        return std::string(modifier.prefix) + names.name;
-    }
-  }
+  for (const Modifier& modifier : kModifiers)
+    if (const char* name = KeyNameWith(press, modifier.flag)) return std::string(modifier.prefix) + name;
   return {};
 }
 
@@ -300,9 +301,9 @@ bool ReadToken(Reading& reading, const std::string& token, std::string& error) {
 // The words of a line as the runner reads them: runs of bytes between white space.
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-// Calls `act` with each token of the runner's arguments, comment lines left out, until it returns false.
-// Calls `act(token, where)` for each token in order; `where` names its place in a file's text (an
-// argument of more than one line) as "line L, column C: ", both from 1, and is empty otherwise.
+// Calls `act(token, where)` for each token of the runner's arguments in order, comment lines left out,
+// until it returns false; `where` names its place in a file's text (an argument of more than one line)
+// as "line L, column C: ", both from 1, and is empty otherwise.
 template <typename Act>
 bool EachToken(const std::vector<std::string>& arguments, Act act) {
   for (const std::string& argument : arguments) {

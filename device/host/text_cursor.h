@@ -5,10 +5,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "device/input.h"
 #include "device/platform.h"
 
 // A PC's cursor blinks on the video card's clock, about 0.27 s lit and 0.27 s dark: here five ticks.
-inline constexpr double kCursorBlinkSeconds = 5 * 65536.0 / 1193182.0;
+inline constexpr double kCursorBlinkSeconds = 5 * kTickSeconds;
 
 // The cursor the program asked for and the moment its blinking starts again: when it appeared or
 // moved, and at each key press, so that it stays lit while keys come.

@@ -214,6 +214,21 @@ TEST_F(Screen, XorOnItsOwnPictureGivesBlackAndOnBlackGivesThePicture) {
   EXPECT_EQ(PixelAt(5, 37), 0);
 }
 
+// Two images of one size placed in turn: the second shows its own colours, not the first one's.
+TEST_F(Screen, XorOfAnotherImageOfTheSameSizeShowsThatImage) {
+  FillBox(0, 0, 9, 9, 4);
+  FillBox(20, 0, 29, 9, 2);
+  ImageStore red, green;
+  CaptureImage(0, 0, 9, 9, red);
+  CaptureImage(20, 0, 29, 9, green);
+  ClearScreen();
+  PutImageXor(100, 100, red);
+  PutImageXor(200, 100, green);
+  EXPECT_EQ(Lit(4).size(), 100u) << "red pixels, from the first image at 100,100 only";
+  EXPECT_EQ(Lit(2).size(), 100u) << "green pixels, from the second image at 200,100 only";
+  EXPECT_EQ(PixelAt(205, 105), 2);
+}
+
 TEST_F(Screen, XorPositionsRoundHalvesToEven) {
   FillBox(0, 0, 0, 0, 15);
   ImageStore dot;

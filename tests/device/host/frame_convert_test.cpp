@@ -219,10 +219,12 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PartialScale, testing::Values(
     Scaling{320, 200, 3603, 2702}));  // rows of every alignment, blended both ways
 // clang-format on
 
+// A window's picture: the largest whole multiple of 640 x 480 that fits, or, `smooth` (and in a
+// window smaller than 640 x 480), the largest 4:3 rectangle; centred either way.
 struct PlaceCase {
   int width, height;
   bool smooth;
-  PicturePlace want;
+  PictureFit want;
 };
 
 // clang-format off
@@ -244,7 +246,7 @@ const PlaceCase kPlaces[] = {
 
 TEST(PlacePicture, LargestWholeFactorOrFilledAt4To3) {
   for (const PlaceCase& c : kPlaces) {
-    PicturePlace got = PlacePicture(c.width, c.height, c.smooth);
+    PictureFit got = FitPicture(c.width, c.height, c.smooth ? FitRule::Smooth : FitRule::WholeOnly);
     EXPECT_TRUE(got.x == c.want.x && got.y == c.want.y && got.width == c.want.width && got.height == c.want.height)
         << c.width << " x " << c.height << (c.smooth ? " smooth" : "") << ": the picture at " << got.width << " x "
         << got.height << "+" << got.x << "+" << got.y << ", wanted " << c.want.width << " x " << c.want.height << "+"
