@@ -1,10 +1,8 @@
 // The game's entry: the command line and the kept settings, then the run; exit status 0 however the run ends.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <new>
 #include <string>

@@ -201,26 +201,25 @@ std::string HostEnvironment(const char* name) {
   return value ? value : "";
 }
 
-std::string HostDataHome() {
+namespace {
+
+// The XDG folder named by `variable`, else `fallback` under the home folder; empty without either.
+std::string XdgHome(const char* variable, const char* fallback) {
   // Empty counts as unset: "" + "/vantorisk" would be a folder at the root.
-  std::string xdg = HostEnvironment("XDG_DATA_HOME");
+  std::string xdg = HostEnvironment(variable);
   if (!xdg.empty()) return xdg;
   std::string home = HostEnvironment("HOME");
   // Without HOME, the home folder the user database gives, as a shell's ~ would.
   if (home.empty())
     if (const passwd* user = getpwuid(getuid())) home = user->pw_dir ? user->pw_dir : "";
-  return home.empty() ? "" : home + "/.local/share";
+  return home.empty() ? "" : home + fallback;
 }
 
-std::string HostConfigHome() {
-  // Empty counts as unset, as the XDG rules say.
-  std::string xdg = HostEnvironment("XDG_CONFIG_HOME");
-  if (!xdg.empty()) return xdg;
-  std::string home = HostEnvironment("HOME");
-  if (home.empty())
-    if (const passwd* user = getpwuid(getuid())) home = user->pw_dir ? user->pw_dir : "";
-  return home.empty() ? "" : home + "/.config";
-}
+}  // namespace
+
+std::string HostDataHome() { return XdgHome("XDG_DATA_HOME", "/.local/share"); }
+
+std::string HostConfigHome() { return XdgHome("XDG_CONFIG_HOME", "/.config"); }
 
 std::string HostJoinPath(const std::string& folder, const std::string& name) { return folder + "/" + name; }
 

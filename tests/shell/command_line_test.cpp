@@ -9,6 +9,15 @@
 
 namespace {
 
+// A stream's text holds `want`, or is empty when `want` is.
+void ExpectStream(const char* stream, const std::string& text, const char* want) {
+  if (*want) {
+    EXPECT_NE(text.find(want), std::string::npos) << stream << " lacks \"" << want << "\":\n" << text;
+  } else {
+    EXPECT_EQ(text, "") << stream << " is not empty";
+  }
+}
+
 struct LineCase {
   const char* name;
   std::vector<std::string> arguments;
@@ -96,16 +105,8 @@ TEST_P(CommandLineTest, RunsOrExitsAsAsked) {
   GameCommandLine line = ParseGameCommandLine(c.arguments);
   EXPECT_EQ(line.run, c.run);
   EXPECT_EQ(line.exitStatus, c.exitStatus);
-  if (*c.out) {
-    EXPECT_NE(line.out.find(c.out), std::string::npos) << "stdout lacks \"" << c.out << "\":\n" << line.out;
-  } else {
-    EXPECT_EQ(line.out, "");
-  }
-  if (*c.err) {
-    EXPECT_NE(line.err.find(c.err), std::string::npos) << "stderr lacks \"" << c.err << "\":\n" << line.err;
-  } else {
-    EXPECT_EQ(line.err, "");
-  }
+  ExpectStream("stdout", line.out, c.out);
+  ExpectStream("stderr", line.err, c.err);
   // A refusal always shows the usage, so that the player sees how to ask.
   if (c.exitStatus == 2) {
     EXPECT_NE(line.err.find("usage: vantorisk"), std::string::npos) << line.err;
@@ -173,17 +174,11 @@ TEST_P(RunnerLineTest, RunsOrExitsAsAsked) {
   RunnerCommandLine line = ParseRunnerCommandLine(c.arguments);
   EXPECT_EQ(line.run, c.exitStatus == 0 && !*c.out);
   EXPECT_EQ(line.exitStatus, c.exitStatus);
-  if (*c.out) {
-    EXPECT_NE(line.out.find(c.out), std::string::npos) << "stdout lacks \"" << c.out << "\":\n" << line.out;
-  } else {
-    EXPECT_EQ(line.out, "");
-  }
+  ExpectStream("stdout", line.out, c.out);
   if (*c.err) {
     EXPECT_EQ(line.err.rfind(std::string("vantorisk-replay: "), 0), 0u) << line.err;
-    EXPECT_NE(line.err.find(c.err), std::string::npos) << "stderr lacks \"" << c.err << "\":\n" << line.err;
-  } else {
-    EXPECT_EQ(line.err, "");
   }
+  ExpectStream("stderr", line.err, c.err);
   if (line.run) {
     std::string order;
     for (const RunnerOptions::Part& part : line.options.script)

@@ -182,6 +182,13 @@ start_game --data-dir "$work/played" --record "$work/session.keys"
 title_is "VANTORISK II — recording" 20
 kill -TERM "$game_pid"
 wait "$game_pid" 2>/dev/null || true
+# A control byte in the recording's name is shown as '?', never sent into the title bar.
+cp "$work/part.keys" "$work/part"$'\t'"x.keys"
+mkdir "$work/tabbed"
+start_game --data-dir "$work/tabbed" --play "$work/part"$'\t'"x.keys"
+title_is "VANTORISK II — played back $work/part?x.keys, the keyboard has taken over" 100
+kill -TERM "$game_pid"
+wait "$game_pid" 2>/dev/null || true
 
 # Every press is on disk as soon as it is made: after SIGTERM (as closing the window) the recording
 # ends with the window closing at its step, and the replay ends there on the window's screen; after
