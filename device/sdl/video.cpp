@@ -260,10 +260,12 @@ void FitToDesktop() {
 }
 
 #if !defined(_WIN32)
-// SDL ends its own event wait by sending an event to the window over a second X connection. When
-// the run ends just then, the server may take the window's destruction first and answer that event
-// with BadWindow, and Xlib's default handler would end the process with status 1 at its very end.
-// Only that one answer is dropped; every other X error goes to the handler that was there before.
+// SDL ends its own event wait by sending an event to the window over a second X connection, even
+// from the wait itself when a key comes. When the run ends just then, the server may take the
+// window's destruction first and answer that event with BadWindow, read only as SDL closes that
+// connection. Only that one answer is dropped; every other X error goes to the handler that was there
+// before. The handler goes in before SDL's own: SDL puts back the one it found before it closes the
+// connections, and that must be this one, not Xlib's default, which ends the process with status 1.
 // Xlib's error record as its ABI has it (its headers' macros clash with our names, so not included).
 struct XlibError {
   int type;
@@ -301,8 +303,11 @@ int EndOutOfMemory(void* display) {
 }
 
 void InstallXErrorHandler() {
-  void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD);
-  if (!xlib) return;  // SDL is not drawing through Xlib
+  static bool installed = false;  // once: a second start must not make the handler its own "before"
+  if (installed) return;
+  installed = true;
+  void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+  if (!xlib) return;  // no Xlib: SDL cannot draw through it either
   auto setHandler = reinterpret_cast<XlibErrorHandler (*)(XlibErrorHandler)>(dlsym(xlib, "XSetErrorHandler"));
   if (setHandler) previousXHandler = setHandler(DropLateWakeupError);
   auto setIOHandler = reinterpret_cast<XlibIOErrorHandler (*)(XlibIOErrorHandler)>(dlsym(xlib, "XSetIOErrorHandler"));
@@ -328,8 +333,9 @@ bool StartVideo() {
 #if defined(_WIN32)
   return SDL_Init(SDL_INIT_VIDEO) == 0;  // Windows' own video driver, always there
 #else
-  if (SDL_getenv("SDL_VIDEODRIVER") || SDL_getenv("WAYLAND_DISPLAY")) return SDL_Init(SDL_INIT_VIDEO) == 0;
   const char* display = SDL_getenv("DISPLAY");
+  if (display) InstallXErrorHandler();
+  if (SDL_getenv("SDL_VIDEODRIVER") || SDL_getenv("WAYLAND_DISPLAY")) return SDL_Init(SDL_INIT_VIDEO) == 0;
   for (const char* driver : {"x11", "kmsdrm"}) {
     if (!display && std::string(driver) == "x11") continue;
     setenv("SDL_VIDEODRIVER", driver, 1);
@@ -361,7 +367,6 @@ const char* OpenWindow() {
   // texture) stays, since some systems have no other way. The player's own setting still wins.
   if (driver == "x11") {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    InstallXErrorHandler();
   }
   // On X11 the band comes first: the game then holds a few rows, not the whole window's pixels.
   video.useBand = driver == "x11";

@@ -3,11 +3,12 @@
 # pixel for pixel with what the headless runner shows after the same keys, then the score file.
 # SPDX-License-Identifier: GPL-2.0-or-later
 #
-# Usage: window_test.sh PATH/TO/vantorisk PATH/TO/vantorisk-replay
+# Usage: window_test.sh PATH/TO/vantorisk PATH/TO/vantorisk-replay [PATH/TO/held_wakeup.so]
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/../support/window.sh"
 game=$(realpath "$1")
 replay=$(realpath "$2")
+held_wakeup=${3:+$(realpath "$3")}
 
 # Each step is the runner's tokens for the keys to type; after them the window must show what
 # `vantorisk-replay --screenshot` shows for all the steps so far. Only steps whose screen does not
@@ -37,8 +38,9 @@ export SDL_AUDIODRIVER=dummy
 export VANTORISK_DATA_DIR="$work/game"
 mkdir -p "$work/game" "$work/expected"
 
-# The game in its data folder; the farewell's lines are checked on its stdout.
-launch_game() { cd "$work/game" && exec "$game" >"$work/stdout" 2>"$work/stderr"; }
+# The game in its data folder, after any environment given (start_game's arguments); the farewell's
+# lines are checked on its stdout.
+launch_game() { cd "$work/game" && exec env "$@" "$game" >"$work/stdout" 2>"$work/stderr"; }
 
 start_game
 
@@ -97,6 +99,17 @@ type_keys "x"
 for _ in $(seq 8); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$game_pid" 2>/dev/null && fail "a key did not end the farewell's wait within 0.8 s"
 wait_for_exit "the game did not end after the farewell"
+
+# The key that ends the farewell wakes SDL's wait, which sends its window an event over a second X
+# connection; held back until that connection closes, it reaches a window already gone, and the X
+# error that answers it must not change the run's clean end.
+if [ -n "$held_wakeup" ]; then
+  start_game LD_PRELOAD="$held_wakeup"
+  type_keys "x 4"
+  expect_screen "x 4" "farewell-held-wakeup"
+  type_keys "x"
+  wait_for_exit "the game did not end after the farewell with its wake-up held back"
+fi
 
 # The score file: byte for byte what the runner leaves after the same keys.
 "$replay" --data-dir "$work/expected" $tokens >/dev/null
