@@ -87,7 +87,8 @@ for case in "${cases[@]}"; do
   (cd "$work/$name/linux" && "$linux" --data-dir data --frames frames --transcript $keys >transcript 2>stderr) ||
     fail "$name: the Linux runner failed: $(cat "$work/$name/linux/stderr")"
   (cd "$work/$name/windows" && wine "$windows" --data-dir "$(windows_path data)" --frames "$(windows_path frames)" \
-    --transcript $keys >transcript 2>stderr) || fail "$name: the Windows runner failed: $(cat "$work/$name/windows/stderr")"
+    --transcript $keys >transcript 2>stderr) ||
+    fail "$name: the Windows runner failed with status $?: $(cat "$work/$name/windows/stderr")"
   [ -s "$work/$name/windows/stderr" ] && fail "$name: the Windows runner wrote to stderr: $(cat "$work/$name/windows/stderr")"
   cmp -s "$work/$name/linux/transcript" "$work/$name/windows/transcript" ||
     fail "$name: the transcripts differ:
