@@ -10,7 +10,7 @@ linux=$(realpath "$1")
 windows=$(realpath "$2")
 hold_lock=$(realpath "$3")
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'end_wine; rm -rf "$work"' EXIT
 fail() {
   echo "windows runner test: $*" >&2
   exit 1

@@ -29,6 +29,7 @@ begin_test "windows window test"
 need_tools "xvfb, xdotool, imagemagick, wine" Xvfb xdotool import compare wine
 . "$(dirname "${BASH_SOURCE[0]}")/wine.sh"
 use_wine_prefix
+on_cleanup() { end_wine; }
 started=$(date +%s%N)
 
 start_xvfb 1280x1024

@@ -8,7 +8,7 @@
 set -euo pipefail
 build=$(realpath "$1")
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'end_wine; rm -rf "$work"' EXIT
 fail() {
   echo "windows zip test: $*" >&2
   exit 1
