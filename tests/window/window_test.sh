@@ -104,7 +104,8 @@ wait_for_exit "the game did not end after the farewell"
 # connection; held back until that connection closes, it reaches a window already gone, and the X
 # error that answers it must not change the run's clean end.
 if [ -n "$held_wakeup" ]; then
-  start_game LD_PRELOAD="$held_wakeup"
+  # (Preloaded ahead of a sanitizer's runtime, which only checks that it comes first.)
+  start_game LD_PRELOAD="$held_wakeup" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
   type_keys "x 4"
   expect_screen "x 4" "farewell-held-wakeup"
   type_keys "x"
