@@ -303,9 +303,6 @@ int EndOutOfMemory(void* display) {
 }
 
 void InstallXErrorHandler() {
-  static bool installed = false;  // once: a second start must not make the handler its own "before"
-  if (installed) return;
-  installed = true;
   void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
   if (!xlib) return;  // no Xlib: SDL cannot draw through it either
   auto setHandler = reinterpret_cast<XlibErrorHandler (*)(XlibErrorHandler)>(dlsym(xlib, "XSetErrorHandler"));

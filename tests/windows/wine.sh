@@ -21,10 +21,12 @@ use_wine_prefix() {
   # The server stays up through the test's pauses (by default it shuts down 3 s after the last program
   # ends, and a program starting just then in a busy run could fail without a word); end_wine ends it.
   wineserver -p60 </dev/null >/dev/null 2>&1 || true
+  wine_started=1
 }
 
-# Ends the test's Wine server and the programs Wine keeps beside it, which hold the test's output open.
-end_wine() { wineserver -k 2>/dev/null || true; }
+# Ends the test's Wine server and the programs Wine keeps beside it, which hold the test's output open;
+# nothing when the test never reached its prefix (another prefix's server is not the test's to end).
+end_wine() { [ -z "${wine_started:-}" ] || wineserver -k 2>/dev/null || true; }
 
 # Says how long something took, on stdout and in the run's timings file beside the prefix's state file, which
 # ./test.sh prints after the suite (CTest shows a passing test's output only when asked).
