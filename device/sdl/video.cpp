@@ -377,6 +377,11 @@ const char* OpenWindow() {
   WindowGeometry at{640 * scale, 480 * scale};
   if (restore) {
     at = settings.restoreAt;
+    // Departure: a kept size larger than this desktop opened a window larger than the screen, which was
+    // then saved back; it is cut to the usable desktop first, and its place is checked at that size.
+    ScreenArea fitted = FitKeptSize({at.x, at.y, at.width, at.height}, {usable.x, usable.y, usable.w, usable.h});
+    at.width = fitted.width;
+    at.height = fitted.height;
     at.placed = at.placed && PlaceOnAScreen(at);
   }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;

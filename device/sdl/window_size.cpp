@@ -19,3 +19,10 @@ bool OnSomeScreen(const ScreenArea& window, const ScreenArea* screens, int count
   }
   return false;
 }
+
+ScreenArea FitKeptSize(const ScreenArea& window, const ScreenArea& usable) {
+  ScreenArea fitted = window;
+  if (usable.width > 0) fitted.width = std::min(window.width, usable.width);
+  if (usable.height > 0) fitted.height = std::min(window.height, usable.height);
+  return fitted;
+}

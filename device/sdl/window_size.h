@@ -17,3 +17,8 @@ struct ScreenArea {
 // Whether a window at `window` shows enough of itself on one of the `count` screens to be taken hold of:
 // 32 x 32 pixels of it, or all of it when it is smaller.
 bool OnSomeScreen(const ScreenArea& window, const ScreenArea* screens, int count);
+
+// A kept window's size as it may open on a desktop whose usable area is `usable`: no side larger than
+// the desktop's, so that a size saved on a larger desktop (or written by hand) never opens a window
+// the desktop cannot show. Its place is checked apart, by OnSomeScreen.
+ScreenArea FitKeptSize(const ScreenArea& window, const ScreenArea& usable);

@@ -70,4 +70,43 @@ TEST_P(WindowPlaceTest, KeptPlaceOnlyWhenOnAScreen) {
 INSTANTIATE_TEST_SUITE_P(Window, WindowPlaceTest, testing::ValuesIn(kPlaceCases),
                          [](const testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.name); });
 
+struct KeptSizeCase {
+  const char* name;
+  ScreenArea window;
+  int width, height;
+};
+
+// The usable desktop: 1920 x 1080 less a 40-pixel panel at the top.
+const ScreenArea kUsable = {0, 40, 1920, 1040};
+
+// clang-format off
+const KeptSizeCase kKeptSizeCases[] = {
+  {"SmallerStaysAsItIs", {100, 100, 1280, 960}, 1280, 960},
+  {"ExactlyTheDesktop", {0, 40, 1920, 1040}, 1920, 1040},
+  {"OnePixelWiderIsCut", {0, 40, 1921, 1040}, 1920, 1040},
+  {"HugeIsCutToTheDesktop", {-7232, -7652, 16384, 16384}, 1920, 1040},
+  {"TallOnlyHeightCut", {0, 0, 640, 4000}, 640, 1040},
+};
+// clang-format on
+
+class KeptSizeTest : public testing::TestWithParam<KeptSizeCase> {};
+
+TEST_P(KeptSizeTest, NoSideLargerThanTheUsableDesktop) {
+  const KeptSizeCase& c = GetParam();
+  ScreenArea fitted = FitKeptSize(c.window, kUsable);
+  EXPECT_EQ(fitted.width, c.width);
+  EXPECT_EQ(fitted.height, c.height);
+  EXPECT_EQ(fitted.x, c.window.x) << "the place is checked apart";
+  EXPECT_EQ(fitted.y, c.window.y);
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, KeptSizeTest, testing::ValuesIn(kKeptSizeCases),
+                         [](const testing::TestParamInfo<KeptSizeCase>& info) { return std::string(info.param.name); });
+
+TEST(KeptSize, HugeWindowAtItsKeptPlaceIsOffTheScreenOnceCut) {
+  // The size of the report: cut to the desktop, the kept place shows nothing of it, so the desktop places it.
+  ScreenArea fitted = FitKeptSize({-7232, -7652, 16384, 16384}, kUsable);
+  EXPECT_FALSE(OnSomeScreen(fitted, &kUsable, 1));
+}
+
 }  // namespace
