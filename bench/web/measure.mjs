@@ -100,11 +100,14 @@ try {
     const context = await browser.createBrowserContext();
     const page = await openPage(context, server.url, { canvas });
     await waitForFrames(page);
-    const cached = await page.evaluate(() => 'serviceWorker' in navigator &&
+    // A build without a service worker registers none: after 5 s it has no later-visit figure.
+    const cached = await page.evaluate(() => 'serviceWorker' in navigator && Promise.race([
       navigator.serviceWorker.ready.then(() => new Promise((resolve) => {
         if (navigator.serviceWorker.controller) resolve(true);
         else navigator.serviceWorker.addEventListener('controllerchange', () => resolve(true));
-      })));
+      })),
+      new Promise((resolve) => setTimeout(() => resolve(false), 5000)),
+    ]));
     if (cached) {
       const again = [];
       for (let i = 0; i < loads; ++i) {
@@ -114,6 +117,8 @@ try {
       }
       figures.cachedFirstFrameMs = median(again);
       console.log(`a later visit, from the service worker's cache: median ${median(again).toFixed(1)} ms (${range(again)} ms over ${loads} loads)`);
+    } else {
+      console.log('a later visit: this build has no service worker, so no figure');
     }
     await context.close();
   }

@@ -4,7 +4,10 @@
 // write and a store over its quota give the failure table's message.
 // SPDX-License-Identifier: GPL-2.0-or-later
 //
-// Usage: node browser_test.mjs PAGE_FOLDER NODE_MODULES_FOLDER PATH/TO/vantorisk-replay
+// Usage: node browser_test.mjs PAGE_FOLDER NODE_MODULES_FOLDER PATH/TO/vantorisk-replay [TEST...]
+//        node browser_test.mjs --list
+// A TEST is a test's name, NAME@2d the same on the 2D canvas; without one, every test plays.
+// --list prints every TEST, one a line, for the suite to check that it registers each.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -14,12 +17,12 @@ import {
 } from './browser.mjs';
 import { pageTests } from './page_tests.mjs';
 
-const [pageFolder, modulesFolder, replay] = process.argv.slice(2);
-if (!replay) {
-  console.error('usage: node browser_test.mjs PAGE_FOLDER NODE_MODULES_FOLDER PATH/TO/vantorisk-replay');
+const listing = process.argv[2] === '--list';
+const [pageFolder, modulesFolder, replay, ...chosen] = process.argv.slice(2);
+if (!replay && !listing) {
+  console.error('usage: node browser_test.mjs PAGE_FOLDER NODE_MODULES_FOLDER PATH/TO/vantorisk-replay [TEST...]');
   process.exit(2);
 }
-loadKeyNames(replay);
 
 class Mismatch extends Error {}
 
@@ -439,13 +442,13 @@ const tests = {
   },
 
   // Two tabs of one profile share one score file: saving in both at once keeps both records, and a
-  // new tab lists both, in every one of 20 trials.
+  // new tab lists both, in every one of 20 trials (four at a time, each in a profile of its own).
   async twoTabsSavingAtOnceKeepBothRecords(browser, url) {
-    const trials = 20;
+    const trials = 20, together = 4;
     let kept = 0;
     let lastFile = '';
     const stored = (page) => page.evaluate(() => new TextDecoder('latin1').decode(FS.readFile('/vantorisk/scores.dat')));
-    for (let trial = 0; trial < trials; ++trial) {
+    const play = async (trial) => {
       const context = await browser.createBrowserContext();
       const [ann, bob] = await Promise.all([openPage(context, url), openPage(context, url)]);
       // Both tabs shown and running side by side, as two windows would be: a tab in the background would
@@ -474,7 +477,9 @@ const tests = {
       lastFile = await stored(third);
       if (lastFile.includes('Ann 0 \r\n') && lastFile.includes('Bob 0 \r\n')) ++kept;
       await context.close();
-    }
+    };
+    for (let trial = 0; trial < trials; trial += together)
+      await Promise.all(Array.from({ length: together }, (_, k) => play(trial + k)));
     expect(kept === trials, `both records were kept in ${kept} of ${trials} trials; the last file held ${JSON.stringify(lastFile)}`);
   },
 
@@ -621,25 +626,34 @@ const tests = {
 
 Object.assign(tests, pageTests({ replay, pageFolder, expectScreen, expect }));
 
+// These run again on the 2D canvas the page falls back to without WebGL.
 const kBothPaths = ['screensMatchTheRunner', 'pictureFillsAnyPageSharply', 'everyPresentedScreenIsSeen'];
+const cases = Object.keys(tests).flatMap((name) => (kBothPaths.includes(name) ? [name, `${name}@2d`] : [name]));
+if (listing) {
+  console.log(cases.join('\n'));
+  process.exit(0);
+}
+if (!chosen.length && process.env.VANTORISK_WEB_TEST) chosen.push(process.env.VANTORISK_WEB_TEST);
+const unknown = chosen.filter((name) => !cases.includes(name));
+if (unknown.length) {
+  console.error(`no browser test named ${unknown.join(', ')}; the tests: ${cases.join(' ')}`);
+  process.exit(2);
+}
+loadKeyNames(replay);
 const puppeteer = loadPuppeteer(modulesFolder);
 const server = await servePage(pageFolder);
 const browser = await launchBrowser(puppeteer);
-const only = process.env.VANTORISK_WEB_TEST;
 let failed = 0;
 try {
-  for (const [name, test] of Object.entries(tests)) {
-    if (only && name !== only) continue;
-    // These run again on the 2D canvas the page falls back to without WebGL.
-    for (const [query, label] of kBothPaths.includes(name) ? [['', ''], ['&canvas=2d', ' (2D canvas)']] : [['', '']]) {
-      const started = Date.now();
-      try {
-        const said = await test(browser, server.url + '?scale=1' + query);
-        console.log(`ok ${name}${label} (${((Date.now() - started) / 1000).toFixed(1)} s)${said ? ': ' + said : ''}`);
-      } catch (error) {
-        ++failed;
-        console.log(`FAILED ${name}${label}: ${error instanceof Mismatch ? error.message : error.stack}`);
-      }
+  for (const name of chosen.length ? chosen : cases) {
+    const [test, label, query] = name.endsWith('@2d') ? [tests[name.slice(0, -3)], ' (2D canvas)', '&canvas=2d'] : [tests[name], '', ''];
+    const started = Date.now();
+    try {
+      const said = await test(browser, server.url + '?scale=1' + query);
+      console.log(`ok ${name.replace(/@2d$/, '')}${label} (${((Date.now() - started) / 1000).toFixed(1)} s)${said ? ': ' + said : ''}`);
+    } catch (error) {
+      ++failed;
+      console.log(`FAILED ${name.replace(/@2d$/, '')}${label}: ${error instanceof Mismatch ? error.message : error.stack}`);
     }
   }
 } finally {

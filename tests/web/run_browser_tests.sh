@@ -3,11 +3,20 @@
 # Chromium against the runner (tests/web/browser_test.mjs).
 # SPDX-License-Identifier: GPL-2.0-or-later
 #
-# Usage: run_browser_tests.sh SOURCE_DIR WORK_DIR PATH/TO/vantorisk-replay
+# Usage: run_browser_tests.sh [--build-only | --built] SOURCE_DIR WORK_DIR PATH/TO/vantorisk-replay [TEST...]
+# --build-only builds the page and installs the packages and stops; --built plays a page built so
+# before (the suite builds it once, then plays its tests side by side). TEST names one of
+# browser_test.mjs's tests (NAME@2d: on the 2D canvas); without one, every test plays.
 set -euo pipefail
+mode=all
+case "${1:-}" in
+  --build-only) mode=build; shift ;;
+  --built) mode=play; shift ;;
+esac
 source_dir=$(realpath "$1")
 work=$(realpath -m "$2")
 replay=$(realpath "$3")
+shift 3
 fail() {
   echo "browser test: $*" >&2
   exit 1
@@ -15,23 +24,28 @@ fail() {
 for tool in emcc node npm chromium; do
   command -v "$tool" >/dev/null || fail "$tool is missing (./test.sh installs emscripten, node-acorn and chromium)"
 done
-# emcc runs its JavaScript steps on the machine's node, which finds acorn only among Debian's modules.
-export NODE_PATH="/usr/share/nodejs:/usr/lib/nodejs${NODE_PATH:+:$NODE_PATH}"
-mkdir -p "$work"
-cmake -S "$source_dir" -B "$work/page" --preset web >"$work/page-configure.log" 2>&1 ||
-  fail "configuring the page failed: $(cat "$work/page-configure.log")"
-cmake --build "$work/page" -j"$(nproc)" >"$work/page-build.log" 2>&1 ||
-  fail "building the page failed: $(tail -30 "$work/page-build.log")"
-# The lock file pins every package; npm ci installs exactly those, without running their scripts.
-mkdir -p "$work/node"
-cp "$source_dir/tests/web/package.json" "$source_dir/tests/web/package-lock.json" "$work/node/"
-if ! cmp -s "$work/node/package-lock.json" "$work/node/node_modules/.package-lock.json.installed" 2>/dev/null; then
-  (cd "$work/node" && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error >"$work/npm.log" 2>&1) ||
-    fail "npm ci failed: $(tail -20 "$work/npm.log")"
-  cp "$work/node/package-lock.json" "$work/node/node_modules/.package-lock.json.installed"
+if [ "$mode" != play ]; then
+  # emcc runs its JavaScript steps on the machine's node, which finds acorn only among Debian's modules.
+  export NODE_PATH="/usr/share/nodejs:/usr/lib/nodejs${NODE_PATH:+:$NODE_PATH}"
+  mkdir -p "$work"
+  cmake -S "$source_dir" -B "$work/page" --preset web >"$work/page-configure.log" 2>&1 ||
+    fail "configuring the page failed: $(cat "$work/page-configure.log")"
+  cmake --build "$work/page" -j"${JOBS:-$(nproc)}" >"$work/page-build.log" 2>&1 ||
+    fail "building the page failed: $(tail -30 "$work/page-build.log")"
+  # The lock file pins every package; npm ci installs exactly those, without running their scripts.
+  mkdir -p "$work/node"
+  cp "$source_dir/tests/web/package.json" "$source_dir/tests/web/package-lock.json" "$work/node/"
+  if ! cmp -s "$work/node/package-lock.json" "$work/node/node_modules/.package-lock.json.installed" 2>/dev/null; then
+    (cd "$work/node" && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error >"$work/npm.log" 2>&1) ||
+      fail "npm ci failed: $(tail -20 "$work/npm.log")"
+    cp "$work/node/package-lock.json" "$work/node/node_modules/.package-lock.json.installed"
+  fi
+  [ "$mode" = build ] && exit 0
 fi
+[ -f "$work/page/index.html" ] && [ -d "$work/node/node_modules" ] ||
+  fail "no page built in $work (run_browser_tests.sh --build-only builds it; ctest's web.PageBuilds does)"
 # The runner's data folders go into a temporary folder of this run's own, removed again.
 TMPDIR=$(mktemp -d)
 export TMPDIR
 trap 'rm -rf "$TMPDIR"' EXIT
-node "$source_dir/tests/web/browser_test.mjs" "$work/page" "$work/node/node_modules" "$replay"
+node "$source_dir/tests/web/browser_test.mjs" "$work/page" "$work/node/node_modules" "$replay" "$@"

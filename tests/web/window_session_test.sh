@@ -43,6 +43,6 @@ grep -q ' Ã«$' "$work/session.keys" || fail "the recording has no line for the Ã
 tail -1 "$work/session.keys" | grep -q ' Close$' || fail "the recording does not end with the window closing"
 
 VANTORISK_WEB_TEST=windowSessionPlaysBackOnThePage VANTORISK_DESKTOP_SESSION="$work/session.keys" \
-  "$source_dir/tests/web/run_browser_tests.sh" "$source_dir" "$web_work" "$replay" ||
+  "$source_dir/tests/web/run_browser_tests.sh" --built "$source_dir" "$web_work" "$replay" ||
   fail "the page did not play the window's session back to the runner's last screen"
 echo "window session test: $(grep -c '^at:' "$work/session.keys") presses recorded by the window, played back on the page"
