@@ -5,8 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/ensure-packages cmake make g++ pkg-config libpng-dev dpkg-dev zip g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
-jobs=$(nproc)
-[ "$jobs" -le 8 ] || jobs=8
+jobs=$(tools/jobs windows.sh)
+export JOBS=$jobs  # the nested builds (the libraries, the icon tool) take the same number
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j"$jobs"
 
