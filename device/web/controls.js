@@ -50,6 +50,10 @@
     button.addEventListener('contextmenu', function (event) {
       event.preventDefault();
     });
+    // Enter or Space on a key reached by Tab: a click with no pointer behind it.
+    button.addEventListener('click', function (event) {
+      if (event.detail === 0) v.press(button.dataset.code, button.dataset.key || button.dataset.code);
+    });
   }
 
   // The picture: at the title a tap is a key (Enter), and after an ending it starts again.
@@ -58,35 +62,47 @@
     if (v.tapIsKey) v.press('Enter', 'Enter');
   });
 
-  // The text field for the name prompt. It always holds one space, so that a Backspace has
-  // something to delete even on keyboards that send no key for it: what is typed beyond the space
-  // goes to the game character by character, a deleted space is a Backspace.
+  // The text field for the name prompt holds the line as the game has it, plus what an input method
+  // is still composing. The game is told only the difference a finished edit makes to what it was
+  // sent: the characters from the first one that differs are taken back by Backspaces and typed
+  // again, so each committed character reaches it once, in order, however the keyboard got there
+  // (a suggested word, a composed character, an autocorrected word, a hardware key).
   const typing = byId('typing');
   v.typing = typing;
-  const kRest = ' ';
-  const rest = function () {
-    typing.value = kRest;
-    typing.setSelectionRange(1, 1);
+  let sent = '';  // what the game has been given since the field was last cleared
+  let composing = false;
+  const settle = function () {
+    if (composing) return;  // the word is not committed yet: it shows only in the field
+    const now = Array.from(typing.value), before = Array.from(sent);
+    let same = 0;
+    while (same < now.length && same < before.length && now[same] === before[same]) ++same;
+    for (let i = same; i < before.length; ++i) v.press('Backspace', 'Backspace');
+    for (const character of now.slice(same)) v.press('', character);
+    sent = typing.value;
   };
-  typing.addEventListener('focus', rest);
-  typing.addEventListener('input', function () {
-    const value = typing.value;
-    if (value.length < kRest.length || !value.startsWith(kRest)) {
-      v.press('Backspace', 'Backspace');
-    } else {
-      for (const character of value.slice(kRest.length)) {
-        if (character === '\n') v.press('Enter', 'Enter');
-        else v.press('', character);
-      }
-    }
-    rest();
+  v.clearTyping = function () {
+    typing.value = '';
+    sent = '';
+    composing = false;
+  };
+  typing.addEventListener('compositionstart', function () {
+    composing = true;
+  });
+  typing.addEventListener('compositionend', function () {
+    composing = false;
+    settle();
+  });
+  typing.addEventListener('input', function (event) {
+    if (event.isComposing) return;  // compositionend follows with the committed text
+    composing = false;
+    settle();
   });
   // Shown while the game reads a typed line, and only on a touch screen (a keyboard types anyway).
   v.setTyping = function (on) {
     document.body.classList.toggle('typing', !!on);
     if (!document.body.classList.contains('touch')) return;
     if (on) {
-      rest();
+      v.clearTyping();  // a new line: the game's is empty
       typing.focus({preventScroll: true});
     } else if (document.activeElement === typing) {
       typing.blur();
@@ -94,6 +110,13 @@
     }
     window.dispatchEvent(new Event('resize'));
   };
+
+  // A button clicked gives the keys back to the picture; one worked from the keyboard keeps the focus,
+  // so that Tab goes on from there.
+  const backToPicture = function (event) {
+    if (event.detail !== 0) byId('screen').focus({preventScroll: true});
+  };
+  v.backToPicture = backToPicture;
 
   // The sound switch, kept across visits. It is the page's, not the game's: no key changes.
   const mute = byId('mute');
@@ -110,13 +133,79 @@
     } catch (e) {}
     showMuted();
   };
-  mute.addEventListener('click', function () {
+  mute.addEventListener('click', function (event) {
     v.muted = !v.muted;
     if (v.muted) v.toneStop();
     try {
       localStorage.setItem('vantorisk.muted', v.muted ? '1' : '0');
     } catch (e) {}
     showMuted();
-    byId('screen').focus({preventScroll: true});
+    backToPicture(event);
+  });
+
+  // "Play session" is a button that opens the file chooser.
+  byId('pick').addEventListener('click', function () {
+    byId('pick-file').click();
+  });
+
+  // The full-screen switch: the page's own, never entered unasked.
+  const full = byId('fullscreen');
+  if (!document.documentElement.requestFullscreen) full.hidden = true;
+  full.addEventListener('click', function (event) {
+    v.fullscreen();
+    backToPicture(event);
+  });
+  v.onFullscreen = function (on) {
+    full.setAttribute('aria-pressed', on ? 'true' : 'false');
+    full.textContent = on ? 'Leave full screen' : 'Full screen';
+  };
+
+  // Gamepads, read at each animation frame while one is connected, mapped as the window maps them:
+  // the D-pad or the left stick are the arrows, A and Start Enter, B and Back Escape (the standard layout's
+  // buttons 12-15, 0 and 9, 1 and 8). A stick is pushed past half way, and pushes again once back
+  // within a quarter of the centre.
+  const kPadButtons = [[12, 'ArrowUp'], [13, 'ArrowDown'], [14, 'ArrowLeft'], [15, 'ArrowRight'], [0, 'Enter'],
+    [9, 'Enter'], [1, 'Escape'], [8, 'Escape']];
+  const kStick = [['x', 'ArrowLeft', 'ArrowRight'], ['y', 'ArrowUp', 'ArrowDown']];
+  const kPushed = 0.5, kCentred = 0.25;
+  const held = new Map();  // pad index: { buttons: [pressed], x, y }
+  let polling = false;
+  const readPads = function () {
+    const pads = navigator.getGamepads ? Array.from(navigator.getGamepads() || []) : [];
+    let any = false;
+    for (const pad of pads) {
+      if (!pad || pad.connected === false) continue;
+      any = true;
+      const was = held.get(pad.index) || {buttons: [], x: 0, y: 0};
+      const now = {buttons: pad.buttons.map((b) => (typeof b === 'object' ? b.pressed : b > 0.5)), x: was.x, y: was.y};
+      // (No destructuring in these loops' heads: the build's minifier loses it.)
+      for (const entry of kPadButtons)
+        if (now.buttons[entry[0]] && !was.buttons[entry[0]]) v.press(entry[1], entry[1]);
+      for (const stick of kStick) {
+        const axis = stick[0], minus = stick[1], plus = stick[2];
+        const value = pad.axes[axis === 'x' ? 0 : 1] || 0;
+        if (Math.abs(value) < kCentred) now[axis] = 0;
+        const pushed = value >= kPushed ? 1 : value <= -kPushed ? -1 : 0;
+        if (pushed && pushed !== now[axis]) {
+          now[axis] = pushed;
+          v.press(pushed > 0 ? plus : minus, pushed > 0 ? plus : minus);
+        }
+      }
+      held.set(pad.index, now);
+    }
+    for (const index of held.keys())
+      if (!pads.some((pad) => pad && pad.index === index && pad.connected !== false)) held.delete(index);
+    polling = any;
+    if (any) requestAnimationFrame(readPads);
+  };
+  const startPads = function () {
+    if (polling) return;
+    polling = true;
+    requestAnimationFrame(readPads);
+  };
+  window.addEventListener('gamepadconnected', startPads);
+  startPads();  // one already connected
+  window.addEventListener('gamepaddisconnected', function (event) {
+    held.delete(event.gamepad.index);
   });
 })(Module.vantorisk);

@@ -165,9 +165,9 @@
     return false;
   };
 
-  document.getElementById('download').addEventListener('click', function () {
+  document.getElementById('download').addEventListener('click', function (event) {
     v.downloadSession();
-    document.getElementById('screen').focus({preventScroll: true});
+    v.backToPicture(event);
   });
   const pick = document.getElementById('pick-file');
   pick.addEventListener('change', function () {

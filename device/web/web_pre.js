@@ -179,10 +179,27 @@ Module.vantorisk = (function () {
     v.saveFile(new Blob([bytes], {type: 'image/png'}), 'screenshot-' + String(++v.shots).padStart(4, '0') + '.png');
   };
 
+  // Full screen through the page, so that the picture refits and, where the browser lets a page
+  // hold it (keyboard lock), Escape stays the game's rather than leaving full screen.
   v.fullscreen = function () {
-    if (document.fullscreenElement) document.exitFullscreen();
-    else if (document.documentElement.requestFullscreen) document.documentElement.requestFullscreen();
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(function () {});
+    } else if (document.documentElement.requestFullscreen) {
+      document.documentElement.requestFullscreen({navigationUI: 'hide'}).catch(function (error) {
+        v.setNotice && v.setNotice('Full screen is not allowed here: ' + error.message);
+      });
+    }
   };
+  document.addEventListener('fullscreenchange', function () {
+    const keyboard = navigator.keyboard;
+    if (keyboard && keyboard.lock) {
+      if (document.fullscreenElement) keyboard.lock(['Escape']).catch(function () {});
+      else keyboard.unlock();
+    }
+    if (v.onFullscreen) v.onFullscreen(!!document.fullscreenElement);
+    v.resized = true;
+    v.wakeUp();
+  });
 
   // Queues a key for the game: from the keyboard, the touch controls or the text field.
   v.queue = function (event, code) {
@@ -202,21 +219,36 @@ Module.vantorisk = (function () {
 
   // The browser's own keys, which the game reads none of: reload, full screen, the address bar,
   // new, closing and next tab.
+  // Tab and Shift+Tab move between the picture and the page's buttons, whose Enter and Space are theirs.
   v.browserKey = function (event) {
     const ctrl = event.ctrlKey || event.metaKey;
     if (event.altKey) return false;
-    if (event.code === 'F5' || event.code === 'F11') return !ctrl;
-    return ctrl && ['KeyR', 'KeyL', 'KeyT', 'KeyW', 'Tab'].includes(event.code);
+    if (event.code === 'F5') return !ctrl;
+    // Departure: Tab moves the focus to the page's buttons instead of reaching the game, which reads
+    // no Tab anywhere but a typed line, so that a keyboard alone reaches every control.
+    if (event.code === 'Tab') return true;
+    if (event.target instanceof HTMLButtonElement && ['Enter', 'NumpadEnter', 'Space'].includes(event.code)) return true;
+    return ctrl && ['KeyR', 'KeyL', 'KeyT', 'KeyW'].includes(event.code);
   };
 
   window.addEventListener('keydown', function (event) {
     if (v.browserKey(event)) return;
-    // In the text field a character arrives as its text (controls.js); the keys that type none are the game's here too.
-    if (event.target === v.typing && (event.key.length === 1 || event.key === 'Unidentified' || event.key === 'Process'))
-      return;
+    // In the text field a character or a deletion arrives as the field's edit (controls.js); Escape
+    // empties the field as it does the game's line; the other keys are the game's here too.
+    if (event.target === v.typing) {
+      if (event.key.length === 1 || ['Unidentified', 'Process', 'Backspace', 'Delete'].includes(event.key) ||
+          event.isComposing)
+        return;
+      if (event.key === 'Escape') v.clearTyping();
+    }
     v.startAudio();
     if (v.onKey && v.onKey(event)) return event.preventDefault();
     event.preventDefault();  // every other key is the game's
+    // F11 is full screen through the page, not the browser's own, so that the picture refits.
+    if (event.code === 'F11' && !event.ctrlKey && !event.altKey && !event.metaKey) {
+      if (!event.repeat) v.fullscreen();
+      return;
+    }
     if (event.code === 'PrintScreen') v.printScreenDown = true;
     queue(event, event.code);
   });

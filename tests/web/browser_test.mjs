@@ -15,6 +15,7 @@ import {
   compareCanvas, comparePngs, launchBrowser, loadKeyNames, loadPuppeteer, openPage, replayFrames, replayScreen, servePage, setHidden, sleep, typeTokens,
   waitForFrames,
 } from './browser.mjs';
+import { deviceTests } from './device_tests.mjs';
 import { pageTests } from './page_tests.mjs';
 
 const listing = process.argv[2] === '--list';
@@ -625,6 +626,7 @@ const tests = {
 };
 
 Object.assign(tests, pageTests({ replay, pageFolder, expectScreen, expect }));
+Object.assign(tests, deviceTests({ replay, expectScreen, expect }));
 
 // These run again on the 2D canvas the page falls back to without WebGL.
 const kBothPaths = ['screensMatchTheRunner', 'pictureFillsAnyPageSharply', 'everyPresentedScreenIsSeen'];
