@@ -1,5 +1,6 @@
 // The page's controls around the picture: the touch keys, the text field for a phone's keyboard,
-// a tap on the picture at the title, the sound switch, and the line that says what comes next.
+// a tap on the picture at the title, the buttons (sound, full screen, sessions), gamepads, and the
+// line that says what comes next.
 // SPDX-License-Identifier: GPL-2.0-or-later
 (function (v) {
   const byId = function (id) {
@@ -25,11 +26,28 @@
     document.body.classList.add('pressed');
   });
 
+  // On a keyboard's page the line goes beside the picture where below it would cost the picture a
+  // whole multiple (at 1920 x 969 the line's 24 pixels would leave 945 of the 960 rows 2x needs).
+  const kBeside = 200;  // the line's width beside the picture, in CSS pixels
+  let lineHeight = 0;
+  const placeLine = function () {
+    const body = document.body, line = byId('line');
+    if (!body.classList.contains('line-beside')) lineHeight = line.offsetHeight;
+    const ratio = window.devicePixelRatio || 1, width = innerWidth * ratio, height = innerHeight * ratio;
+    const whole = (h) => Math.floor(Math.min(width / 640, h / 480));
+    const beside = !body.classList.contains('touch') && whole(height - lineHeight * ratio) < whole(height) &&
+      width - whole(height) * 640 >= kBeside * ratio;
+    body.classList.toggle('line-beside', beside);
+  };
+  placeLine();
+  window.addEventListener('resize', placeLine);
+
   // Touch controls only where there is touch; a first touch shows them on a screen that hid it.
   const touch = navigator.maxTouchPoints > 0 || 'ontouchstart' in window;
   const showTouch = function () {
     if (document.body.classList.contains('touch')) return;
     document.body.classList.add('touch');
+    document.body.classList.remove('line-beside');
     window.dispatchEvent(new Event('resize'));  // the picture's box has changed
   };
   if (touch) showTouch();
@@ -160,6 +178,7 @@
     full.textContent = on ? 'Leave full screen' : 'Full screen';
   };
 
+  // Departure: the DOS game read no gamepad; the page maps one as the window does.
   // Gamepads, read at each animation frame while one is connected, mapped as the window maps them:
   // the D-pad or the left stick are the arrows, A and Start Enter, B and Back Escape (the standard layout's
   // buttons 12-15, 0 and 9, 1 and 8). A stick is pushed past half way, and pushes again once back

@@ -244,7 +244,8 @@ Module.vantorisk = (function () {
     v.startAudio();
     if (v.onKey && v.onKey(event)) return event.preventDefault();
     event.preventDefault();  // every other key is the game's
-    // F11 is full screen through the page, not the browser's own, so that the picture refits.
+    // Departure: F11 is full screen through the page, not the browser's own, so that the picture
+    // refits and Escape can stay the game's; the game itself never saw F11 here.
     if (event.code === 'F11' && !event.ctrlKey && !event.altKey && !event.metaKey) {
       if (!event.repeat) v.fullscreen();
       return;

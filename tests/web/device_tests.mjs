@@ -146,6 +146,41 @@ export function deviceTests({ replay, expectScreen, expect }) {
       await context.close();
     },
 
+    // At 1920 x 969 the line goes beside the picture, which is then an exact 2x; the buttons stay
+    // off the picture. The page's layout shifts are summed as the browser counts them.
+    async lineNeverCostsTheWholeMultiple(browser, url) {
+      const context = await browser.createBrowserContext();
+      for (const [width, height, beside] of [[1920, 969, true], [1366, 657, false], [1920, 1080, false]]) {
+        const page = await openPage(context, url.replace('?scale=1', ''), {
+          beforeLoad: async (page) => {
+            await page.setViewport({ width, height, deviceScaleFactor: 1 });
+            await page.evaluateOnNewDocument(() => {
+              window.vantoriskShifts = [];
+              new PerformanceObserver((list) => {
+                for (const entry of list.getEntries()) window.vantoriskShifts.push(entry.value);
+              }).observe({ type: 'layout-shift', buffered: true });
+            });
+          },
+        });
+        await waitForFrames(page);
+        await sleep(500);
+        const got = await page.evaluate(() => {
+          const box = (id) => document.getElementById(id).getBoundingClientRect();
+          const picture = box('screen'), button = box('pick');
+          return { picture: [picture.width, picture.height], beside: document.body.classList.contains('line-beside'),
+            apart: button.left >= picture.right || button.top >= picture.bottom,
+            shift: window.vantoriskShifts.reduce((a, b) => a + b, 0) };
+        });
+        const where = `at ${width} x ${height}`;
+        expect(got.beside === beside, `${where} the line is ${got.beside ? '' : 'not '}beside the picture`);
+        if (beside) expect(got.picture.join('x') === '1280x960', `${where} the picture is ${got.picture.join(' x ')}, not an exact 2x`);
+        expect(got.apart, `${where} the buttons lie on the picture`);
+        console.log(`  layout shift ${where}: ${got.shift.toFixed(3)}`);
+        await page.close();
+      }
+      await context.close();
+    },
+
     // Full screen from the button, Alt+Enter and F11, left again by each; the picture is placed again
     // and the game receives none of those keys.
     async fullscreenFromTheButtonAndTheKeys(browser, url) {

@@ -289,6 +289,10 @@ export function pageTests({ replay, pageFolder, expectScreen, expect }) {
       }), keys);
       for (const { key, prevented, queued } of given) {
         const browsers = !['F1', 'Ctrl+a'].includes(key);
+        if (key === 'F11') {  // the page's own full screen: kept from the browser, no key to the game
+          expect(prevented && !queued, `F11 ${prevented ? 'was' : 'was not'} kept from the browser and ${queued ? 'went' : 'did not go'} to the game`);
+          continue;
+        }
         expect(prevented === !browsers && queued === !browsers,
           `${key} ${prevented ? 'was' : 'was not'} kept from the browser and ${queued ? 'went' : 'did not go'} to the game`);
       }
