@@ -9,7 +9,7 @@ jobs=${JOBS:-$(nproc)}
 [[ $jobs =~ ^[1-9][0-9]*$ ]] || { echo "test.sh: JOBS must be a whole number from 1 up, not '$jobs'" >&2; exit 2; }
 tools/ensure-packages cmake make g++ pkg-config python3 libpng-dev libgtest-dev libbenchmark-dev clang-16 libclang-rt-16-dev \
   clang-format-14 libsdl2-dev libx11-dev libxext-dev xvfb xdotool imagemagick desktop-file-utils appstream mandoc dpkg-dev file \
-  openbox x11-utils strace emscripten node-acorn chromium lintian g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 zip
+  openbox icewm x11-utils strace emscripten node-acorn chromium lintian g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 zip
 # The browser tests install puppeteer-core with npm; a machine whose node came without npm gets Debian's.
 command -v npm >/dev/null || tools/ensure-packages npm
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTORISK_TESTS=ON >/dev/null

@@ -61,6 +61,12 @@ struct Video {
   // The first window's place, until the window manager's frame is known (or two seconds have passed).
   bool fitPending = false;
   SDL_Rect usable{0, 0, 640, 480};
+  // A kept place is the picture area's, as SDL reports it, but a window manager puts its frame's corner
+  // there when the window first shows, the title bar's height above where it was. Until the frame is
+  // known (or two seconds in a window have passed), the window is moved back to the kept place.
+  bool placePending = false;
+  double placeSince = -1;  // when the window was first seen as a window, not fullscreen
+  SDL_Point keptPlace{0, 0};
   // The window's size and place the last time it was a window, for the settings kept at the end.
   WindowGeometry windowed;
   std::string title;
@@ -259,6 +265,24 @@ void FitToDesktop() {
   SDL_SetWindowPosition(video.window, x, y);
 }
 
+// Once the frame is known, moves the window so that its picture area is at the kept place again;
+// SDL's move counts the frame in. A fullscreen window waits until it is a window again.
+void PlaceAsKept() {
+  if (Fullscreen()) return;
+  double now = PlatformNow();
+  if (video.placeSince < 0) video.placeSince = now;
+  int top = 0;
+  int left = 0;
+  int bottom = 0;
+  int right = 0;
+  if (SDL_GetWindowBordersSize(video.window, &top, &left, &bottom, &right) != 0 || top + left + bottom + right == 0) {
+    if (now - video.placeSince > 2) video.placePending = false;  // no frame, or none that the system tells of
+    return;
+  }
+  video.placePending = false;
+  SDL_SetWindowPosition(video.window, video.keptPlace.x, video.keptPlace.y);
+}
+
 #if !defined(_WIN32)
 // SDL ends its own event wait by sending an event to the window over a second X connection, even
 // from the wait itself when a key comes. When the run ends just then, the server may take the
@@ -395,7 +419,10 @@ const char* OpenWindow() {
   video.usable = usable;
   video.windowed = at;
   video.fitPending = !restore && settings.startScale == 0 && !settings.startFullscreen;
+  video.placePending = restore && at.placed;
+  video.keptPlace = {at.x, at.y};
   FitToDesktop();
+  if (video.placePending) PlaceAsKept();
   if (settings.startFullscreen) ShowPointer(false);
 
   SDL_DisplayMode mode;
@@ -421,7 +448,8 @@ void NoteWindowPlace() {
   if (!video.window || Fullscreen() || (SDL_GetWindowFlags(video.window) & SDL_WINDOW_MINIMIZED)) return;
   WindowGeometry& at = video.windowed;
   SDL_GetWindowSize(video.window, &at.width, &at.height);
-  SDL_GetWindowPosition(video.window, &at.x, &at.y);
+  // Before the window is back at its kept place, that place stays the one to keep.
+  if (!video.placePending) SDL_GetWindowPosition(video.window, &at.x, &at.y);
   at.placed = true;
 }
 
@@ -447,6 +475,7 @@ void Redraw() {
 
 void FitToDesktopWhenKnown() {
   if (video.fitPending) FitToDesktop();
+  if (video.placePending) PlaceAsKept();
 }
 
 bool Fullscreen() { return SDL_GetWindowFlags(video.window) & SDL_WINDOW_FULLSCREEN_DESKTOP; }

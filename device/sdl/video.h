@@ -21,7 +21,8 @@ void ShowWindowTitle();
 // The whole window again, at once (it was uncovered or resized).
 void Redraw();
 
-// Places the first window once the window manager's frame is known (called at each drain of events).
+// Places the first window once the window manager's frame is known, fitted to the desktop or back at its kept
+// place (called at each drain of events).
 void FitToDesktopWhenKnown();
 
 bool Fullscreen();

@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# The window comes back where it was under window managers that frame it: placed once, then reopened
+# 20 times under each manager, its picture area stays on the same pixel at the same size; fullscreen
+# comes back and leaves to that place; a place kept off every screen is left to the manager.
+# SPDX-License-Identifier: GPL-2.0-or-later
+#
+# Usage: window_place_test.sh PATH/TO/vantorisk [RUNS]
+set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../support/window.sh"
+game=$(realpath "$1")
+runs=${2:-20}
+begin_test "window place test"
+need_tools "xvfb, xdotool, x11-utils, openbox, icewm" Xvfb xdotool xwininfo xprop openbox icewm
+
+export SDL_AUDIODRIVER=dummy
+keep_settings=1
+settings="$XDG_CONFIG_HOME/vantorisk/settings.ini"
+on_fail() { [ -f "$settings" ] && { echo "--- settings.ini:" >&2; cat "$settings" >&2; }; }
+mkdir "$work/data"
+launch_game() { exec "$game" --data-dir "$work/data" "$@" >/dev/null 2>"$work/stderr"; }
+
+# The picture area's size and place on the screen as "WxH X,Y", as the X server has it.
+geometry() {
+  xwininfo -id "$window" 2>/dev/null |
+    awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4} /Width:/ {w=$2} /Height:/ {h=$2}
+         END {print w "x" h, x "," y}'
+}
+
+# Waits up to three seconds for the window to be at "WxH X,Y" and to stay there for half a second;
+# fails with REASON otherwise.
+expect_geometry() {
+  local steady=0
+  for _ in $(seq 30); do
+    if [ "$(geometry)" = "$1" ]; then
+      steady=$((steady + 1))
+      [ "$steady" -ge 5 ] && return 0
+    else
+      steady=0
+    fi
+    sleep 0.1
+  done
+  fail "$2: the window is at $(geometry), not $1"
+}
+
+# The value of KEY in the settings file.
+setting() { sed -n "s/^$1 = //p" "$settings"; }
+
+# Starts Xvfb with window manager WM (its command line) and waits until it manages windows.
+start_desktop() {
+  if [ -n "${wm_pid:-}" ]; then kill "$wm_pid" 2>/dev/null || true; wait "$wm_pid" 2>/dev/null || true; fi
+  if [ -n "${xvfb_pid:-}" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+  start_xvfb 1920x1080
+  # The managers' own settings stay in the test's folder.
+  HOME="$work/home" "$@" >"$work/wm.log" 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || fail "$1 did not start: $(cat "$work/wm.log")"
+}
+
+mkdir "$work/home"
+for wm in "openbox --sm-disable" "icewm"; do
+  name=${wm%% *}
+  # shellcheck disable=SC2086
+  start_desktop $wm
+  rm -rf "$XDG_CONFIG_HOME"
+  # Placed by hand once: the frame must be known before xdotool's move means the picture area's place.
+  start_game --scale 1
+  sleep 0.5
+  xdotool windowmove "$window" 700 300
+  sleep 0.5
+  kept=$(geometry)
+  quit_from_title
+  [ "$(setting window_x),$(setting window_y)" = "${kept#* }" ] ||
+    fail "under $name the settings file does not hold the window's place ${kept#* }"
+  for run in $(seq "$runs"); do
+    start_game
+    expect_geometry "$kept" "under $name, run $run of $runs"
+    quit_from_title
+  done
+
+  # Fullscreen comes back, and leaving it puts the window back where it was.
+  start_game
+  expect_geometry "$kept" "under $name, before fullscreen"
+  xdotool key alt+Return
+  expect_geometry "1920x1080 0,0" "under $name Alt+Enter did not fill the screen"
+  quit_from_title
+  start_game
+  expect_geometry "1920x1080 0,0" "under $name the kept fullscreen did not come back"
+  xdotool key alt+Return
+  expect_geometry "$kept" "under $name leaving the kept fullscreen"
+  quit_from_title
+
+  # A place off every screen is not restored: the manager places the window on the screen.
+  sed -i 's/^window_x = .*/window_x = 5000/' "$settings"
+  start_game
+  sleep 1
+  read -r size place < <(geometry)
+  x=${place%,*}
+  [ "$size" = "${kept%% *}" ] && ((x >= 0 && x + ${size%x*} <= 1920)) ||
+    fail "under $name a window kept off every screen is at $size $place"
+  quit_from_title
+  echo "$test_name: under $name the window came back at $kept $runs times"
+done
+echo "$test_name: passed"
