@@ -152,6 +152,18 @@ bool TypesCharacter(std::string_view token) {
   return !token.empty() && FindPcKey(token, key) && LookUpPcKey(key, held).kind == PcKeyResult::Text;
 }
 
+// Why `token` is no key: it types a character, or it is unknown, with the key name it most likely means
+// when it looks like one.
+std::string RefusedToken(std::string_view token) {
+  if (TypesCharacter(token)) return "the token '" + Shown(token) + "' types a character: write the character itself";
+  std::string_view name = token;
+  TakeModifiers(name);
+  std::string refused = "unknown key token '" + Shown(token) + "'";
+  if (const char* hint = PcKeyNameHint(name))
+    refused += " (did you mean '" + std::string(token.substr(0, token.size() - name.size())) + hint + "'?)";
+  return refused;
+}
+
 }  // namespace
 
 std::string KeyToken(const KeyPress& press) {
@@ -277,8 +289,7 @@ bool ReadKey(Reading& reading, const std::string& token, std::string& error) {
   if (Same(token, "Close")) {
     event.close = true;
   } else if (!ParseKeyToken(token, event.press)) {
-    error = TypesCharacter(token) ? "the token '" + Shown(token) + "' types a character: write the character itself"
-                                  : "unknown key token '" + Shown(token) + "'";
+    error = RefusedToken(token);
     return false;
   }
   if (reading.atPending) {

@@ -125,6 +125,52 @@ constexpr Row kRows[] = {
 };
 // clang-format on
 
+// Other names a script may give a key: the word the help and README use. A recording keeps writing
+// the table's own name, which every reader knows.
+struct OtherName {
+  const char* name;
+  PcKey key;
+};
+constexpr OtherName kOtherNames[] = {{"Escape", PcKey::Escape}};
+
+// Names other keyboards and programs give keys, for a hint at the table's name when a script uses one.
+struct Hint {
+  const char* name;
+  const char* tableName;
+};
+// clang-format off
+constexpr Hint kHints[] = {
+    {"Return", "Enter"}, {"PageUp", "PgUp"}, {"PageDown", "PgDn"}, {"Insert", "Ins"}, {"Delete", "Del"},
+    {"ArrowUp", "Up"}, {"ArrowDown", "Down"}, {"ArrowLeft", "Left"}, {"ArrowRight", "Right"},
+    {"Spacebar", "Space"}, {"Back", "Backspace"}, {"BackSpace", "Backspace"},
+};
+// clang-format on
+
+bool SameName(std::string_view name, const char* other) {
+  // The whole name, any case: a byte past it (a NUL, say) makes it another name.
+  return name.size() == std::char_traits<char>::length(other) && strncasecmp(name.data(), other, name.size()) == 0;
+}
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameFrom(std::string_view a, std::size_t aFrom, std::string_view b, std::size_t bFrom) {
+  if (aFrom > a.size() || bFrom > b.size() || a.size() - aFrom != b.size() - bFrom) return false;
+  for (; aFrom < a.size(); ++aFrom, ++bFrom)
+    if (Lower(a[aFrom]) != Lower(b[bFrom])) return false;
+  return true;
+}
+
+// Whether `typed` is `name` with one letter wrong, missing or extra, or two neighbours swapped, in any case.
+bool OneSlipFrom(std::string_view typed, std::string_view name) {
+  std::size_t i = 0;
+  while (i < typed.size() && i < name.size() && Lower(typed[i]) == Lower(name[i])) ++i;
+  if (i == typed.size() && i == name.size()) return false;  // the same name
+  bool swapped = SameFrom(typed, i + 2, name, i + 2) && Lower(typed[i]) == Lower(name[i + 1]) &&
+                 Lower(typed[i + 1]) == Lower(name[i]);
+  return swapped || SameFrom(typed, i + 1, name, i + 1) || SameFrom(typed, i + 1, name, i) ||
+         SameFrom(typed, i, name, i + 1);
+}
+
 const Row* RowOf(PcKey key) {
   for (const Row& row : kRows)
     if (row.key == key) return &row;
@@ -175,12 +221,28 @@ std::vector<PcKeyNames> AllPcKeyNames() {
 
 bool FindPcKey(std::string_view name, PcKey& key) {
   for (const Row& row : kRows) {
-    // The whole name, any case: a byte past it (a NUL, say) makes it another name.
-    if (name.size() == std::char_traits<char>::length(row.name) &&
-        strncasecmp(name.data(), row.name, name.size()) == 0) {
+    if (SameName(name, row.name)) {
       key = row.key;
       return true;
     }
   }
+  for (const OtherName& other : kOtherNames) {
+    if (SameName(name, other.name)) {
+      key = other.key;
+      return true;
+    }
+  }
   return false;
+}
+
+const char* PcKeyNameHint(std::string_view name) {
+  for (const Hint& hint : kHints)
+    if (SameName(name, hint.name)) return hint.tableName;
+  // A slip of one letter only in a name long enough that one letter does not make another word.
+  if (name.size() < 3) return nullptr;
+  for (const Row& row : kRows)
+    if (std::char_traits<char>::length(row.name) >= 3 && OneSlipFrom(name, row.name)) return row.name;
+  for (const OtherName& other : kOtherNames)
+    if (OneSlipFrom(name, other.name)) return other.name;
+  return nullptr;
 }

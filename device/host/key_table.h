@@ -46,9 +46,13 @@ struct PcKeyResult {
 // cursor keys; Ctrl and Alt together on a character key are the layout's third level (AltGr).
 PcKeyResult LookUpPcKey(PcKey key, unsigned modifiers);
 
-// The key with that name (any case): "A", "3", "Enter", "Esc", "Left", "PgUp", "F11", "KP8"...
+// The key with that name (any case): "A", "3", "Enter", "Esc" (or "Escape"), "Left", "PgUp", "F11", "KP8"...
 // Returns false when there is none.
 bool FindPcKey(std::string_view name, PcKey& key);
+
+// For a name that is no key's: the key name it most likely means ("Return": "Enter", "Lfet": "Left"),
+// or null when it looks like none.
+const char* PcKeyNameHint(std::string_view name);
 
 // The key the browser calls `code` (KeyboardEvent.code: "KeyA", "ArrowUp", "Numpad1"...); false for none.
 bool FindPcKeyByWebCode(std::string_view code, PcKey& key);

@@ -83,6 +83,8 @@ TEST(KeyScript, ModifiersWithKeyNames) {
       {"Alt+3", true, Extended(122)},
       {"alt+a", true, Extended(30)},
       {"Ctrl+Left", true, Extended(115)},
+      {"Escape", true, Char(27)},
+      {"Alt+escape", true, Extended(1)},
       {"Shift+F1", true, Extended(84)},
       {"Ctrl+F12", true, Extended(138)},
       {"Ctrl+Up", true, Extended(141)},
@@ -239,6 +241,8 @@ TEST(KeyScript, BadTokenNamedByItsPlace) {
       {"x\n\n  at:5\n", "line 3, column 3: an at: token has no key after it"},
       {"a b c d e f g h\nCode:999", "line 2, column 1: unknown key token 'Code:999'"},
       {"Bogus", "unknown key token 'Bogus'"},
+      {"x\n  Return", "line 2, column 3: unknown key token 'Return' (did you mean 'Enter'?)"},
+      {"Ctrl+Alt+Lfet", "unknown key token 'Ctrl+Alt+Lfet' (did you mean 'Ctrl+Alt+Left'?)"},
   };
   // clang-format on
   for (const PlaceCase& c : cases) {

@@ -2,6 +2,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "device/host/key_table.h"
 
 namespace {
@@ -173,12 +176,13 @@ TEST(KeyTableNames, FindKeysByNameInAnyCase) {
     const char* name;
     PcKey key;
   } cases[] = {
-      {"Left", PcKey::Left}, {"pgup", PcKey::PageUp}, {"F11", PcKey::F11},     {"a", PcKey::A},
-      {"3", PcKey::Digit3},  {"ESC", PcKey::Escape},  {"KP8", PcKey::Keypad8}, {"\\", PcKey::Backslash},
+      {"Left", PcKey::Left},     {"pgup", PcKey::PageUp},   {"F11", PcKey::F11},     {"a", PcKey::A},
+      {"3", PcKey::Digit3},      {"ESC", PcKey::Escape},    {"KP8", PcKey::Keypad8}, {"\\", PcKey::Backslash},
+      {"Escape", PcKey::Escape}, {"escape", PcKey::Escape},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PcKey key = PcKey::Escape;
+    PcKey key = PcKey::Pause;
     ASSERT_TRUE(FindPcKey(c.name, key));
     EXPECT_EQ(key, c.key);
   }
@@ -187,6 +191,21 @@ TEST(KeyTableNames, FindKeysByNameInAnyCase) {
   EXPECT_FALSE(FindPcKey("", key));
   EXPECT_FALSE(FindPcKey(std::string_view("KP1\0x", 5), key)) << "a name with a NUL inside is no key's";
   EXPECT_FALSE(FindPcKey("Ente", key));
+}
+
+// A name that is no key's hints at the one it most likely means: another program's name for the key,
+// or a table name with one slip; a word that looks like none gets no hint.
+TEST(KeyTableNames, HintAtTheNameMeant) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Return", "Enter"}, {"pageup", "PgUp"},   {"ArrowLeft", "Left"}, {"Lfet", "Left"},   {"Entr", "Enter"},
+      {"Enterr", "Enter"}, {"Escpae", "Escape"}, {"Hone", "Home"},      {"Bogus", nullptr}, {"Lef", "Left"},
+      {"xy", nullptr},     {"Esc", nullptr},     {"", nullptr},
+  };
+  for (auto [name, hint] : cases) {
+    SCOPED_TRACE(name);
+    const char* given = PcKeyNameHint(name);
+    EXPECT_EQ(given ? std::string(given) : "(none)", hint ? std::string(hint) : "(none)");
+  }
 }
 
 // The browser's code of every key finds that key again, and every key's names are there.
