@@ -152,6 +152,9 @@ int Run(int argc, char** argv) {
   // gone, so does the ending's report, which it showed.
   if (outcome.atStartUp || outcome.kind == RunOutcome::Failure || outcome.kind == RunOutcome::Break)
     std::fprintf(stderr, "%s\n", outcome.report.c_str());
+  // Departure: the DOS game exited 0 without its display, a failure reported as success; a launcher
+  // or a script is told that the game never ran. The window starts only without memory or a display.
+  if (outcome.atStartUp && outcome.message == "Device unavailable") return 1;
   return 0;
 }
 

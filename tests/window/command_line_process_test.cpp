@@ -36,8 +36,8 @@ const ProcessCase kProcessCases[] = {
   {"GameUnknownFlag", VANTORISK_GAME, "--bogus", "", 2, "", "unknown flag '--bogus'"},
   {"GameBadScale", VANTORISK_GAME, "--scale 0", "", 2, "", "not '0'"},
   {"GamePositional", VANTORISK_GAME, "play", "", 2, "", "unexpected argument 'play'"},
-  // Good flags start the game, which then finds no display: its own message, status 0.
-  {"GameGoodFlagsRun", VANTORISK_GAME, "--mute --window --scale 2 --data-dir .", "", 0, "", "cannot open the window"},
+  // Good flags start the game, which then finds no display: its own message, status 1.
+  {"GameGoodFlagsRun", VANTORISK_GAME, "--mute --window --scale 2 --data-dir .", "", 1, "", "cannot open the window"},
   // A data folder that is not there is refused before any window, named as it is (a tab as \x09).
   {"GameMissingDataDir", VANTORISK_GAME, "--data-dir /missing", "", 2, "",
    "vantorisk: the data folder '/missing' given by --data-dir cannot be used: No such file or directory\n"},

@@ -15,7 +15,7 @@ need_tools "xvfb, xdotool" Xvfb xdotool
 status=0
 env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER timeout 10 "$game" >/dev/null 2>"$work/stderr" ||
   status=$?
-[ "$status" -eq 0 ] || fail "without a display the game exited with status $status"
+[ "$status" -eq 1 ] || fail "without a display the game exited with status $status, not 1"
 printf '%s\n' "vantorisk: cannot open the window: no display: no desktop to show it on (DISPLAY and WAYLAND_DISPLAY are unset)" \
   "Device unavailable" >"$work/expected"
 diff -u "$work/expected" "$work/stderr" >&2 || fail "without a display stderr holds more than our own message"
@@ -41,7 +41,7 @@ kill "$xvfb_pid"
 wait "$xvfb_pid" 2>/dev/null || true
 status=0
 env -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER timeout 10 "$game" >/dev/null 2>"$work/stderr" || status=$?
-[ "$status" -eq 0 ] || fail "with its display gone the game exited with status $status"
+[ "$status" -eq 1 ] || fail "with its display gone the game exited with status $status, not 1"
 printf '%s\n' "vantorisk: cannot open the window: no display: the X display '$DISPLAY' cannot be reached" \
   "Device unavailable" >"$work/expected"
 diff -u "$work/expected" "$work/stderr" >&2 || fail "with its display gone stderr holds more than our own message"

@@ -129,9 +129,9 @@ ignored=$(awk '/^SigIgn:/ {print $2}' "/proc/$game_pid/status")
 kill -"$signal" "$game_pid"
 wait_for_exit "SIG$signal did not end the run"
 
-# No display at all: a clear message, no window, status 0.
+# No display at all: a clear message, no window, status 1.
 status=0
 env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 "$game" >/dev/null 2>"$work/stderr" || status=$?
-[ "$status" -eq 0 ] || fail "without a display the game exited with status $status"
+[ "$status" -eq 1 ] || fail "without a display the game exited with status $status, not 1"
 grep -qx "Device unavailable" "$work/stderr" || fail "without a display the game did not say 'Device unavailable'"
-echo "window test: ${#steps[@]} screens and the farewell matched; farewell, SIGINT and no display all ended with status 0"
+echo "window test: ${#steps[@]} screens and the farewell matched; farewell and SIGINT ended with status 0, no display with 1"
