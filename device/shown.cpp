@@ -7,9 +7,7 @@ std::string Shown(std::string_view bytes) {
   std::string shown;
   for (unsigned char c : bytes) {
     if (shown.size() >= kLongestShown) return shown + "...";
-    if (c == '\\') {
-      shown += "\\\\";
-    } else if (c >= 0x20 && c < 0x7F) {
+    if (c >= 0x20 && c < 0x7F) {
       shown += static_cast<char>(c);
     } else {
       shown += {'\\', 'x', kHex[c >> 4], kHex[c & 15]};

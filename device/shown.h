@@ -8,7 +8,7 @@
 // The longest a shown value grows before it is cut with "...".
 inline constexpr std::size_t kLongestShown = 80;
 
-// Printable ASCII as it is, a backslash as \\, every other byte as \xHH (two upper-case hex digits),
-// so that a NUL, a line end, an escape sequence or broken UTF-8 neither cuts the message short nor
-// acts on the terminal; past kLongestShown characters the rest becomes "...".
+// Printable ASCII as it is, a backslash included (a Windows path shows as typed), every other byte as
+// \xHH (two upper-case hex digits), so that a NUL, a line end, an escape sequence or broken UTF-8 neither
+// cuts the message short nor acts on the terminal; past kLongestShown characters the rest becomes "...".
 std::string Shown(std::string_view bytes);

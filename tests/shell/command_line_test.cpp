@@ -91,7 +91,7 @@ const LineCase kLineCases[] = {
   {"PlayEmpty", {"--play="}, false, 2, "", "--play needs a file name", kPlain},
   // A user's bytes other than printable ASCII as \xHH, a long value cut short.
   {"UnknownFlagWithControlBytes", {"--\x1b[31m\xff\nx"}, false, 2, "", "unknown flag '--\\x1B[31m\\xFF\\x0Ax'", kPlain},
-  {"PositionalWithABackslash", {"a\\b"}, false, 2, "", "unexpected argument 'a\\\\b'", kPlain},
+  {"PositionalWithABackslash", {"a\\b"}, false, 2, "", "unexpected argument 'a\\b'", kPlain},
   {"ScaleWithAnEscape", {"--scale=\x1b"}, false, 2, "", "not '\\x1B'", kPlain},
   {"ScaleOfAHundredKilobytes", {"--scale", std::string(100000, '9')}, false, 2, "",
    "not '99999999999999999999999999999999999999999999999999999999999999999999999999999999...'\n", kPlain},

@@ -109,6 +109,8 @@ TEST_F(Runner, BadArgumentsGetTheirWholeMessageAndStatusTwo) {
       {"--keys-file fifo.keys", "cannot read the keys file 'fifo.keys': it is not a regular file"},
       {"--keys-file huge.keys", "the keys file 'huge.keys' is longer than 67108864 bytes"},
       {"--keys-file missing.keys", "cannot read the keys file 'missing.keys': No such file or directory"},
+      // A backslash is no control byte: a path shows as it was typed.
+      {"--keys-file 'C:\\nope\\x.keys'", "cannot read the keys file 'C:\\nope\\x.keys': No such file or directory"},
       {"--keys-file nul.keys", "unknown key token 'a\\x00b'"},
       {"--keys-file lf.keys", "unknown key token '\\x01'"},
       {"--data-dir ''", "--data-dir needs a folder"},
@@ -120,7 +122,7 @@ TEST_F(Runner, BadArgumentsGetTheirWholeMessageAndStatusTwo) {
       {"--keys-file overlong-a.keys", "unknown key token '\\xC1\\xA1'"},
       {"--keys-file overlong-e.keys", "unknown key token '\\xE0\\x83\\xA9'"},
       {"--keys-file surrogate.keys", "unknown key token '\\xED\\xA0\\x80'"},
-      {"'a\\b'", "unknown key token 'a\\\\b'"},
+      {"'a\\b'", "unknown key token 'a\\b'"},
       // A user's bytes other than printable ASCII as \xHH wherever a message echoes them, long ones cut.
       {"\"$(printf -- '--\\033[31m\\377\\nx')\"", "unknown flag '--\\x1B[31m\\xFF\\x0Ax'"},
       {"--keys-file \"$(printf 'no\\033such\\377')\"",

@@ -127,6 +127,13 @@ grep -qx "ended: farewell" "$work/named.out" || fail "the runner with UTF-8 file
 [ -s "$named/shot ☃.png" ] || fail "no screenshot named in UTF-8: $(ls "$named")"
 echo "windows runner test: a data folder, keys file and screenshot named in UTF-8 were used as named"
 
+# A message names a Windows path as it was typed, its backslashes single.
+status=0
+wine "$windows" --keys-file 'C:\nope\x.keys' >/dev/null 2>"$work/nope.err" || status=$?
+[ "$status" -eq 2 ] || fail "a missing keys file gave status $status, not 2: $(cat "$work/nope.err")"
+grep -qF "the keys file 'C:\nope\x.keys'" "$work/nope.err" ||
+  fail "a missing keys file's path is not shown as typed: $(cat "$work/nope.err")"
+
 # Two Windows runners saving many games at once into one file: every record whole, each copy's in its order.
 games=25
 for copy in P Q; do
