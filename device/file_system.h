@@ -88,6 +88,11 @@ std::string HostJoinPath(const std::string& folder, const std::string& name);
 // null with errno set when it cannot.
 std::FILE* HostOpenStream(const std::string& path, const char* mode);
 
+// Opens `path`, something other than a regular file (a FIFO, a terminal, a device), once, for writing as an
+// unbuffered stream: a FIFO without a reader yet calls `waiting` first, then waits for one, so that a reader
+// already there never sees the file closed before it was written. Null, with errno set, when it cannot.
+std::FILE* HostOpenOutput(const std::string& path, void (*waiting)(const std::string& path));
+
 // The program's arguments after its name, in UTF-8.
 std::vector<std::string> HostArguments(int argc, char** argv);
 

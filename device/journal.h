@@ -20,9 +20,9 @@ inline constexpr const char* kRecordingHeader =
 inline constexpr std::size_t kLongestRecording = std::size_t{64} << 20;
 
 // Writes every press from now on to `path` (replaced), each line in one write, and locks the file for
-// the session. False, with `error` saying why, when the file cannot be written or another game is
-// recording into it.
-bool StartRecording(const std::string& path, std::string& error);
+// the session. False, with `error` saying why, when the file cannot be written, another game is
+// recording into it, or it is `keptFile` (the score file) by any name; that file is then as it was.
+bool StartRecording(const std::string& path, std::string& error, const std::string& keptFile = "");
 void StopRecording();
 bool Recording();
 

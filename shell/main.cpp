@@ -1,8 +1,10 @@
 // The game's entry: the command line and the kept settings, then the run; exit status 0 however the run ends.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <new>
 #include <string>
@@ -28,10 +30,7 @@ bool LoadRecording(const std::string& path, KeyScript& script, std::string& erro
   std::string text, note;
   if (!ReadKeysFile(path, "recording", text, error, note)) return false;
   if (!note.empty()) std::fprintf(stderr, "vantorisk: %s\n", note.c_str());
-  if (!ParseKeyScript({text}, script, error)) {
-    error = "the recording '" + Shown(path) + "': " + error;
-    return false;
-  }
+  if (!ParseKeyScript({text}, script, error, {"the recording '" + Shown(path) + "'"})) return false;
   return true;
 }
 
@@ -119,6 +118,12 @@ int Run(int argc, char** argv) {
   if (line.help) line.out += HelpPlacesText(folder, options.noSettings ? "" : DefaultSettingsPath());
   std::fputs(line.out.c_str(), stdout);
   std::fputs(line.err.c_str(), stderr);
+  // Departure: --help and --version into a full device exited 0 as if they had been read; what they
+  // print must reach its reader.
+  if (!line.run && !line.out.empty() && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
+    std::fprintf(stderr, "vantorisk: cannot write the output: %s\n", std::strerror(errno));
+    return 1;
+  }
   if (!line.run) return line.exitStatus;
   if (!DataFolderExists(options, folder)) return 2;
   std::string error;
@@ -138,7 +143,7 @@ int Run(int argc, char** argv) {
     SetPlaybackName(options.playFile);
     StartPlayback(std::move(script));
   }
-  if (!options.recordFile.empty() && !StartRecording(options.recordFile, error)) {
+  if (!options.recordFile.empty() && !StartRecording(options.recordFile, error, ScoreFilePath())) {
     std::fprintf(stderr, "vantorisk: %s\n", error.c_str());
     return 2;
   }

@@ -50,8 +50,9 @@ int Refuse(const std::string& message) {
 
 // The tokens in the order given, each keys file read in its place.
 bool ReadScript(const std::vector<RunnerOptions::Part>& parts, KeyScript& script, std::string& error) {
-  std::vector<std::string> tokens;
+  std::vector<std::string> tokens, files;
   for (const RunnerOptions::Part& part : parts) {
+    files.push_back(part.file ? "the keys file '" + Shown(part.text) + "'" : "");
     if (!part.file) {
       tokens.push_back(part.text);
       continue;
@@ -61,19 +62,27 @@ bool ReadScript(const std::vector<RunnerOptions::Part>& parts, KeyScript& script
     if (!note.empty()) std::fprintf(stderr, "vantorisk-replay: %s\n", note.c_str());
     tokens.push_back(std::move(text));
   }
-  return ParseKeyScript(tokens, script, error);
+  return ParseKeyScript(tokens, script, error, files);
 }
 
 int Run(int argc, char** argv) {
   RunnerCommandLine line = ParseRunnerCommandLine(HostArguments(argc, argv));
   std::fputs(line.out.c_str(), stdout);
   std::fputs(line.err.c_str(), stderr);
+  // Departure: --help and --version into a full device exited 0 as if they had been read; what they
+  // print must reach its reader.
+  if (!line.run && !line.out.empty() && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
+    std::fprintf(stderr, "vantorisk-replay: cannot write the output: %s\n", std::strerror(errno));
+    return 1;
+  }
   if (!line.run) return line.exitStatus;
   const RunnerOptions& options = line.options;
   if (options.listKeyNames) {
     // One line a key: its name in tokens, its X11 keysym, the browser's code; the test drivers read these.
     for (const PcKeyNames& names : AllPcKeyNames()) std::printf("%s\t%s\t%s\n", names.name, names.x11, names.web);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    std::fprintf(stderr, "vantorisk-replay: cannot write the output: %s\n", std::strerror(errno));
+    return 1;
   }
   const std::string& frames = options.frames;
   KeyScript script;
@@ -86,8 +95,8 @@ int Run(int argc, char** argv) {
     if (made) return Refuse("cannot make the frames folder '" + Shown(frames) + "': " + made.message());
   }
 
-  if (!options.record.empty() && !StartRecording(options.record, error)) return Refuse(error);
   SetDataFolder(options.dataFolder);
+  if (!options.record.empty() && !StartRecording(options.record, error, ScoreFilePath())) return Refuse(error);
   HeadlessSetFramesFolder(frames);
   HeadlessLoad(std::move(script));
   if (options.transcript) SetTextWriteHook(PrintTranscriptLine);

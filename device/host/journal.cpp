@@ -108,36 +108,48 @@ bool PressPosition(const InputPosition& position, std::string& token) {
   return true;
 }
 
+// Said before the game waits for a FIFO's reader, so that it never waits without a word.
+void SayWaiting(const std::string& path) {
+  std::fprintf(stderr, "vantorisk: the recording '%s' is a FIFO without a reader; waiting for one\n",
+               Shown(path).c_str());
+}
+
 }  // namespace
 
-bool StartRecording(const std::string& path, std::string& error) {
+bool StartRecording(const std::string& path, std::string& error, const std::string& keptFile) {
   StopRecording();
   std::string cannot = "cannot write the recording '" + Shown(path) + "': ";
-  HostStep step;
-  HostError opened = HostOpenFile(path, HostAccess::Write, true, recorder.file, step);
   std::error_code ignored;
-  bool other = opened == HostError::Refused && std::filesystem::exists(Utf8Path(path), ignored) &&
-               !std::filesystem::is_directory(Utf8Path(path), ignored);
-  if (other) {
-    // A pipe or a terminal: written as a stream.
-    recorder.stream = HostOpenStream(path, "w");
+  std::filesystem::file_status status = std::filesystem::status(Utf8Path(path), ignored);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+      !std::filesystem::is_directory(status)) {
+    // Departure: a FIFO was opened once to be looked at and again to be written, so a reader already
+    // waiting saw its end and the recording was lost. A pipe or a terminal is opened once, written as a stream.
+    recorder.stream = HostOpenOutput(path, SayWaiting);
     if (!recorder.stream) {
       error = cannot + std::strerror(errno);
       return false;
     }
-    std::setvbuf(recorder.stream, nullptr, _IONBF, 0);
-  } else if (opened != HostError::None) {
-    recorder.file = kNoHostFile;
-    error = cannot + Reason(opened);
-    return false;
   } else {
+    HostStep step;
+    HostError opened = HostOpenFile(path, HostAccess::Write, true, recorder.file, step);
+    if (opened != HostError::None) {
+      recorder.file = kNoHostFile;
+      error = cannot + Reason(opened);
+      return false;
+    }
+    // Departure: a recording named over the score file emptied it. The same file by any name or link
+    // is refused before anything is cut.
+    bool kept = !keptFile.empty() && HostNamesFile(keptFile, recorder.file);
     // Not cut before the lock is held: the file may be another game's recording under way.
-    HostError locked = HostTryLockFile(recorder.file);
-    if (locked == HostError::None) locked = HostCutFile(recorder.file, 0);
-    if (locked != HostError::None) {
+    HostError locked = kept ? HostError::None : HostTryLockFile(recorder.file);
+    if (locked == HostError::None && !kept) locked = HostCutFile(recorder.file, 0);
+    if (kept || locked != HostError::None) {
       HostCloseFile(recorder.file);
       recorder.file = kNoHostFile;
-      error = cannot + (locked == HostError::Busy ? "another game is recording into it" : Reason(locked));
+      error = cannot + (kept                        ? "it is the score file '" + Shown(keptFile) + "'"
+                        : locked == HostError::Busy ? "another game is recording into it"
+                                                    : Reason(locked));
       return false;
     }
   }

@@ -313,12 +313,18 @@ bool ReadToken(Reading& reading, const std::string& token, std::string& error) {
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // Calls `act(token, where)` for each token of the runner's arguments in order, comment lines left out,
-// until it returns false; `where` names its place in a file's text (an argument of more than one line)
-// as "line L, column C: ", both from 1, and is empty otherwise.
+// until it returns false; `where` names its place in a file's text (an argument of more than one line,
+// or one that `files` names) as "line L, column C: ", both from 1, after the file's name when it has
+// one, and is empty otherwise.
 template <typename Act>
-bool EachToken(const std::vector<std::string>& arguments, Act act) {
-  for (const std::string& argument : arguments) {
-    bool placed = argument.find('\n') != std::string::npos;
+bool EachToken(const std::vector<std::string>& arguments, const std::vector<std::string>& files, Act act) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    // Departure: a file without a line end was refused naming neither the file nor the place in it; a
+    // file's text is always placed, after the file's name.
+    bool file = i < files.size() && !files[i].empty();
+    bool placed = file || argument.find('\n') != std::string::npos;
+    std::string name = file ? files[i] + ": " : "";
     std::string_view rest = argument;
     for (std::size_t lineNumber = 1; !rest.empty(); ++lineNumber) {
       std::size_t lineEnd = rest.find('\n');
@@ -333,7 +339,8 @@ bool EachToken(const std::vector<std::string>& arguments, Act act) {
         while (end < line.size() && !IsSpace(line[end])) ++end;
         if (begin == end) break;
         std::string where;
-        if (placed) where = "line " + std::to_string(lineNumber) + ", column " + std::to_string(begin + 1) + ": ";
+        if (placed)
+          where = name + "line " + std::to_string(lineNumber) + ", column " + std::to_string(begin + 1) + ": ";
         if (!act(line.substr(begin, end - begin), where)) return false;
         begin = end;
       }
@@ -344,18 +351,19 @@ bool EachToken(const std::vector<std::string>& arguments, Act act) {
 
 }  // namespace
 
-bool ParseKeyScript(const std::vector<std::string>& arguments, KeyScript& script, std::string& error) {
+bool ParseKeyScript(const std::vector<std::string>& arguments, KeyScript& script, std::string& error,
+                    const std::vector<std::string>& files) {
   script = KeyScript{};
   Reading reading;
   // Room for every press at once: a long recording never holds twice its presses while it grows.
   std::size_t presses = 0;
-  EachToken(arguments, [&presses](std::string_view token, const std::string&) {
+  EachToken(arguments, files, [&presses](std::string_view token, const std::string&) {
     presses += !StartsWith(token, "wait:") && !StartsWith(token, "gap:") && !StartsWith(token, "at:");
     return true;
   });
   reading.script.events.reserve(presses);
   std::string atWhere;  // the place of an at: token still waiting for its key
-  bool read = EachToken(arguments, [&](std::string_view token, const std::string& where) {
+  bool read = EachToken(arguments, files, [&](std::string_view token, const std::string& where) {
     if (!ReadToken(reading, std::string(token), error)) {
       error = where + error;
       return false;

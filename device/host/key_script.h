@@ -31,7 +31,10 @@ inline constexpr double kLongestPressSeconds = 86400;
 // each argument may hold several, and lines of it that begin with "# " are comments.
 // False, with `error` naming the token (bytes other than printable ASCII as \xHH, a backslash
 // as \\), for one it does not know, a time beyond kLongestWait or a step beyond the limits above.
-bool ParseKeyScript(const std::vector<std::string>& arguments, KeyScript& script, std::string& error);
+// An argument whose entry in `files` is not empty is a file's text, named so in the messages ("the keys
+// file 'a.keys'"): a refusal in it names the file, the line and the column, even in a one-line file.
+bool ParseKeyScript(const std::vector<std::string>& arguments, KeyScript& script, std::string& error,
+                    const std::vector<std::string>& files = {});
 
 // The position of a recorded press: "at:STEP+SECONDS", to the millisecond.
 std::string StepToken(std::uint64_t step, double seconds);

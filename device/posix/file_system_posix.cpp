@@ -225,6 +225,34 @@ std::string HostJoinPath(const std::string& folder, const std::string& name) { r
 
 std::FILE* HostOpenStream(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
 
+std::FILE* HostOpenOutput(const std::string& path, void (*waiting)(const std::string& path)) {
+  int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0 && errno == ENXIO && NamesFifoOrSocket(path)) {
+    // No reader yet: nothing was opened, so nothing was closed under anyone.
+    waiting(path);
+    while ((fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY)) < 0 && errno == EINTR) {
+    }
+  }
+  if (fd < 0) return nullptr;
+  // The lines are written in whole writes that wait for room, as any blocking stream's.
+  int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+    int error = errno;
+    close(fd);
+    errno = error;
+    return nullptr;
+  }
+  std::FILE* stream = fdopen(fd, "w");
+  if (!stream) {
+    int error = errno;
+    close(fd);
+    errno = error;
+    return nullptr;
+  }
+  std::setvbuf(stream, nullptr, _IONBF, 0);
+  return stream;
+}
+
 std::vector<std::string> HostArguments(int argc, char** argv) { return {argv + 1, argv + argc}; }
 
 double HostSeconds() {

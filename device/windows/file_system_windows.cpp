@@ -236,6 +236,13 @@ std::FILE* HostOpenStream(const std::string& path, const char* mode) {
   return _wfopen(Wide(path).c_str(), wideMode.c_str());
 }
 
+// A named pipe's server end waits in its own open; nothing is there to say first.
+std::FILE* HostOpenOutput(const std::string& path, void (*)(const std::string&)) {
+  std::FILE* stream = HostOpenStream(path, "w");
+  if (stream) std::setvbuf(stream, nullptr, _IONBF, 0);
+  return stream;
+}
+
 // The wide command line, since the narrow argv holds only what the ANSI code page can spell.
 std::vector<std::string> HostArguments(int, char**) {
   int count = 0;

@@ -45,6 +45,8 @@ const ProcessCase kProcessCases[] = {
   {"GameMissingDataDirFromTheEnvironment", VANTORISK_GAME, "", "VANTORISK_DATA_DIR=\"$(printf '/missing/\\tx')\"", 2, "",
    "the data folder '/missing/\\x09x' given by VANTORISK_DATA_DIR cannot be used"},
   {"GameBadRecordingLine", VANTORISK_GAME, "--play bad.keys", "", 2, "", "line 2, column 10: unknown key token 'Bogus'"},
+  {"GameRecordingOverTheScores", VANTORISK_GAME, "--data-dir . --record ./scores.dat", "", 2, "",
+   "cannot write the recording './scores.dat': it is the score file"},
   {"RunnerVersion", VANTORISK_REPLAY, "--version", "", 0, "vantorisk-replay " VANTORISK_VERSION "\n", ""},
 };
 // clang-format on
@@ -105,5 +107,24 @@ TEST(CommandLineProcess, HelpEndsWithTheFilesInUse) {
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, ProcessTest, testing::ValuesIn(kProcessCases),
                          [](const testing::TestParamInfo<ProcessCase>& info) { return std::string(info.param.name); });
+
+// What --help, --version or --key-names print must reach its reader: a full device is a failure, said so.
+TEST(Process, PrintedFlagsIntoAFullDeviceFail) {
+  const std::pair<const char*, const char*> cases[] = {
+      {VANTORISK_GAME, "--help"},      {VANTORISK_GAME, "--version"},     {VANTORISK_REPLAY, "--help"},
+      {VANTORISK_REPLAY, "--version"}, {VANTORISK_REPLAY, "--key-names"},
+  };
+  std::filesystem::path err = std::filesystem::path(testing::TempDir()) / "vantorisk-cli-full-err.txt";
+  for (auto [program, flag] : cases) {
+    SCOPED_TRACE(std::string(program) + " " + flag);
+    std::string command = std::string("XDG_CONFIG_HOME=/nonexistent '") + program + "' " + flag + " >/dev/full 2>'" +
+                          err.string() + "' </dev/null";
+    int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    EXPECT_NE(ReadAll(err).find("cannot write the output: No space left on device"), std::string::npos) << ReadAll(err);
+  }
+  std::filesystem::remove(err);
+}
 
 }  // namespace
