@@ -39,6 +39,10 @@ inline constexpr HostFile kNoHostFile = -1;
 // folder, device, FIFO or socket is Refused. On failure `step` says whether the open or the create failed.
 HostError HostOpenFile(const std::string& path, HostAccess access, bool create, HostFile& file, HostStep& step);
 
+// Creates `path` anew for writing, a temporary file of the program's own: never opens what is already
+// there, a link included, so nothing planted at the name is written through.
+HostError HostCreateNewFile(const std::string& path, HostFile& file);
+
 // Closes; the error of a close that reported one (a write the host had kept back).
 HostError HostCloseFile(HostFile file);
 

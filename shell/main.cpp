@@ -63,6 +63,9 @@ KeptSettings ReadKeptSettings(const GameOptions& options) {
   if (options.noSettings) return kept;
   kept.path = DefaultSettingsPath();
   if (kept.path.empty()) return kept;
+  // Departure: a game killed between its write and its rename left settings.ini.new-* behind for good.
+  // The next start removes those that are stale.
+  RemoveStaleSettingsCopies(kept.path);
   std::string error;
   switch (ReadSettingsFile(kept.path, kept.stored, error)) {
     case SettingsRead::Missing:  // the first run

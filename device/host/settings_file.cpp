@@ -92,8 +92,9 @@ bool ReplaceFile(const std::string& path, const std::string& text, std::string& 
   std::string beside = path + ".new-" + std::to_string(std::chrono::system_clock::now().time_since_epoch().count());
   std::error_code ignored;
   HostFile file = kNoHostFile;
-  HostStep step;
-  HostError failed = HostOpenFile(beside, HostAccess::Write, true, file, step);
+  // Departure: the file beside was opened as any file, so a link planted at its name was written
+  // through. It is created anew, never opened where something is already there.
+  HostError failed = HostCreateNewFile(beside, file);
   if (failed == HostError::None) {
     failed = HostWriteAt(file, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), 0);
     if (failed == HostError::None) failed = HostFlushFile(file);
@@ -224,7 +225,41 @@ SettingsRead ReadSettingsFile(const std::string& path, StoredSettings& settings,
 }
 
 bool WriteSettingsFile(const std::string& path, const StoredSettings& settings, std::string& error) {
-  std::string folder = Utf8Name(Utf8Path(path).parent_path());
+  std::error_code failed;
+  std::filesystem::path named = Utf8Path(path), target = named;
+  // Departure: a linked settings file became a regular file in the link's place. The file the link
+  // names is replaced, and the link kept.
+  for (int links = 0; std::filesystem::is_symlink(std::filesystem::symlink_status(target, failed)); ++links) {
+    std::filesystem::path to = std::filesystem::read_symlink(target, failed);
+    if (failed || links == 40) return Refuse(error, "its link cannot be followed");
+    target = to.is_absolute() ? to : target.parent_path() / to;
+  }
+  // Departure: a read-only settings file was replaced all the same; the player made it so to keep it.
+  std::filesystem::file_status status = std::filesystem::status(target, failed);
+  using std::filesystem::perms;
+  if (std::filesystem::exists(status) &&
+      (status.permissions() & (perms::owner_write | perms::group_write | perms::others_write)) == perms::none)
+    return Refuse(error, "it is read-only, so it is left as it is");
+  std::string folder = Utf8Name(target.parent_path());
   if (!folder.empty()) HostMakeFolders(folder);
-  return ReplaceFile(path, FormatSettings(settings), error);
+  return ReplaceFile(Utf8Name(target), FormatSettings(settings), error);
+}
+
+void RemoveStaleSettingsCopies(const std::string& path) {
+  std::filesystem::path named = Utf8Path(path);
+  std::string prefix = Utf8Name(named.filename()) + ".new-";
+  std::error_code failed;
+  auto now = std::filesystem::file_time_type::clock::now();
+  for (const auto& entry : std::filesystem::directory_iterator(named.parent_path(), failed)) {
+    std::string name = Utf8Name(entry.path().filename());
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.find_first_not_of("0123456789", prefix.size()) != std::string::npos)
+      continue;
+    // A copy younger than this may be another game's, closing at this moment; a link is never the game's.
+    std::error_code ignored;
+    bool link = std::filesystem::is_symlink(entry.symlink_status(ignored));
+    auto written = std::filesystem::last_write_time(entry.path(), ignored);
+    if (!link && (ignored || now - written < kStaleSettingsCopy)) continue;
+    std::filesystem::remove(entry.path(), ignored);
+  }
 }

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -49,3 +50,10 @@ SettingsRead ReadSettingsFile(const std::string& path, StoredSettings& settings,
 // file is always the old one or the new one whole. Makes the folder when missing. False, with `error`,
 // when it cannot; the old file is then as it was.
 bool WriteSettingsFile(const std::string& path, const StoredSettings& settings, std::string& error);
+
+// A copy of the file left beside it (settings.ini.new-<time>) by a game killed between its write and its
+// rename is stale once this old; a younger one may be another game's write under way.
+inline constexpr std::chrono::seconds kStaleSettingsCopy{60};
+
+// Removes the stale copies beside `path`, at the start: they are nobody's any more.
+void RemoveStaleSettingsCopies(const std::string& path);

@@ -53,6 +53,21 @@ bool NamesFifoOrSocket(const std::string& path) {
 
 int Descriptor(HostFile file) { return static_cast<int>(file); }
 
+// The folder that holds `path`, as the open sees it.
+std::string FolderOf(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// A link that another user could have planted: in a folder others may write into, owned by neither
+// the folder's owner nor this user. Followed, it would take the game's writes wherever they chose.
+bool PlantedLink(const std::string& path) {
+  struct stat link, folder;
+  if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return false;
+  if (stat(FolderOf(path).c_str(), &folder) != 0 || !(folder.st_mode & S_IWOTH)) return false;
+  return link.st_uid != folder.st_uid && link.st_uid != geteuid();
+}
+
 }  // namespace
 
 // O_NONBLOCK lets a FIFO's open return at once, to be refused.
@@ -66,6 +81,9 @@ HostError HostOpenFile(const std::string& path, HostAccess access, bool create, 
                                              : O_RDWR) |
               O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   step = HostStep::Open;
+  // Departure: a link another user planted in a shared data folder was followed, and the save wrote
+  // wherever it pointed. As the kernel's protected-links rule would, such a link is refused.
+  if (PlantedLink(path)) return HostError::Refused;
   int fd = -1;
   for (int attempt = 0; fd < 0; ++attempt) {
     fd = open(path.c_str(), flags);
@@ -106,6 +124,13 @@ HostError HostOpenFile(const std::string& path, HostAccess access, bool create, 
     close(fd);
     return HostError::Refused;
   }
+  file = fd;
+  return HostError::None;
+}
+
+HostError HostCreateNewFile(const std::string& path, HostFile& file) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return LastError();
   file = fd;
   return HostError::None;
 }
@@ -181,12 +206,8 @@ bool HostNamesFile(const std::string& path, HostFile file) {
 }
 
 bool HostFolderOfPathExists(const std::string& path) {
-  std::size_t slash = path.find_last_of('/');
-  std::string folder = slash == std::string::npos ? std::string(".")
-                       : slash == 0               ? std::string("/")
-                                                  : path.substr(0, slash);
   struct stat info;
-  return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return stat(FolderOf(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 void HostMakeFolders(const std::string& folder) {
@@ -207,7 +228,8 @@ namespace {
 std::string XdgHome(const char* variable, const char* fallback) {
   // Empty counts as unset: "" + "/vantorisk" would be a folder at the root.
   std::string xdg = HostEnvironment(variable);
-  if (!xdg.empty()) return xdg;
+  // Departure: a relative XDG folder was taken from the current folder; the XDG rules say to ignore it.
+  if (!xdg.empty() && xdg[0] == '/') return xdg;
   std::string home = HostEnvironment("HOME");
   // Without HOME, the home folder the user database gives, as a shell's ~ would.
   if (home.empty())

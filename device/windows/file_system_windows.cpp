@@ -117,6 +117,15 @@ HostError HostOpenFile(const std::string& path, HostAccess access, bool create, 
   return HostError::None;
 }
 
+HostError HostCreateNewFile(const std::string& path, HostFile& file) {
+  // CREATE_NEW fails on any name that is there, a link included.
+  HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return LastError();
+  file = reinterpret_cast<HostFile>(handle);
+  return HostError::None;
+}
+
 HostError HostCloseFile(HostFile file) { return CloseHandle(Handle(file)) ? HostError::None : LastError(); }
 
 HostError HostFileLength(HostFile file, std::int64_t& length) {

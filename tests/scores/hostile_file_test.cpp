@@ -22,6 +22,7 @@
 #include "scores/scores.h"
 #include "scores/text_file.h"
 #include "tests/scores/score_files.h"
+#include "tests/support/other_user.h"
 
 namespace {
 
@@ -195,6 +196,48 @@ TEST_P(DanglingLink, GivesTheMessageThatFitsWhatHappened) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scores, DanglingLink, testing::ValuesIn(kLinkCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- Links planted by another user ---
+
+struct PlantedCase {
+  const char* name;
+  mode_t folderMode;
+  bool linkByNobody;  // else by the folder's owner, this user
+  bool followed;
+};
+
+const PlantedCase kPlantedCases[] = {
+    {"ByAnotherInASharedFolderRefused", 01777, true, false},
+    {"ByAnotherInAFolderWritableByAllRefused", 0777, true, false},
+    {"ByTheOwnerInASharedFolderFollowed", 01777, false, true},
+    {"ByAnotherInAPrivateFolderFollowed", 0755, true, true},
+};
+
+class PlantedLink : public testing::TestWithParam<PlantedCase> {};
+
+// The score file as a link to a file of this user's that another user planted in the data folder.
+TEST_P(PlantedLink, IsFollowedOnlyWhereNoOtherUserCouldPlantIt) {
+  const PlantedCase& c = GetParam();
+  std::string folder = MakeTempFolder();
+  if (std::string why = WhyNotAsNobody(folder); !why.empty()) GTEST_SKIP() << why;
+  std::string victim = folder + "/victim.dat", data = folder + "/data";
+  WriteBytes(victim, kOld);
+  ASSERT_EQ(mkdir(data.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(data.c_str(), c.folderMode), 0);
+  ASSERT_EQ(symlink(victim.c_str(), (data + "/scores.dat").c_str()), 0);
+  if (c.linkByNobody) {
+    ASSERT_EQ(lchown((data + "/scores.dat").c_str(), 65534, 65534), 0);
+  }
+  std::string outcome = Outcome(RunWithKeys("A n n Enter", data, [] { Act(Action::Save); }));
+  // Refused as a file that may not be opened is, with the table's message.
+  EXPECT_EQ(outcome, c.followed ? "" : kAccess);
+  EXPECT_EQ(Hex(ReadBytes(victim)), Hex(c.followed ? kOld + "Ann 300 \r\n" : kOld));
+  EXPECT_TRUE(std::filesystem::is_symlink(data + "/scores.dat")) << "the link itself is left as it is";
+  std::filesystem::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scores, PlantedLink, testing::ValuesIn(kPlantedCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- Items longer than a string holds ---

@@ -11,12 +11,15 @@
 #include <csignal>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "device/file_system.h"
+#include "tests/support/other_user.h"
 #include "tests/support/replay.h"
 
 namespace {
@@ -201,6 +204,119 @@ TEST(SettingsFile, WriteCutShortLeavesTheOldFileWhole) {
   EXPECT_EQ(WEXITSTATUS(status), 3) << "a write over the size limit was reported as done";
   EXPECT_EQ(ReadAll(path), before) << "the old settings were cut or changed by a failed write";
   ExpectFolderHolds(temp.path, {"settings.ini"});
+}
+
+// A linked settings file is written where the link points, the link kept; a read-only one is left as it is.
+TEST(SettingsFile, LinkedFileWrittenThroughAndLinkKept) {
+  TempFolder temp;
+  std::string path = temp.path + "/settings.ini", real = temp.path + "/dotfiles/settings.ini", error;
+  std::filesystem::create_directories(temp.path + "/dotfiles");
+  std::filesystem::create_symlink("dotfiles/settings.ini", path);
+  ASSERT_TRUE(WriteSettingsFile(path, Window(900, 700, 10, 20), error)) << error;
+  ASSERT_TRUE(WriteSettingsFile(path, Flags(true, false, true), error)) << error;
+  EXPECT_TRUE(std::filesystem::is_symlink(path)) << "the link became a file of its own";
+  EXPECT_EQ(ReadAll(real), FormatSettings(Flags(true, false, true)));
+  ExpectFolderHolds(temp.path + "/dotfiles", {"settings.ini"});
+}
+
+// As nobody, so that the file's mode is the kernel's rule for this user as well as the game's.
+TEST(SettingsFile, ReadOnlyFileLeftAloneWithItsReason) {
+  TempFolder temp;
+  if (std::string why = WhyNotAsNobody(temp.path); !why.empty()) GTEST_SKIP() << why;
+  std::string folder = temp.path + "/vantorisk", path = folder + "/settings.ini";
+  std::filesystem::create_directories(folder);
+  ASSERT_EQ(chmod(temp.path.c_str(), 0755), 0);
+  { std::ofstream(path) << "mute = yes\n"; }
+  ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  int channel[2];
+  ASSERT_EQ(pipe(channel), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(channel[0]);
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(4);
+    std::string childError;
+    bool written = WriteSettingsFile(path, Flags(true, true, true), childError);
+    (void)!write(channel[1], childError.data(), childError.size());
+    _exit(written ? 0 : 3);
+  }
+  close(channel[1]);
+  std::string error;
+  char part[256];
+  for (ssize_t got; (got = read(channel[0], part, sizeof part)) > 0;) error.append(part, got);
+  close(channel[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3) << "a read-only settings file was replaced";
+  EXPECT_EQ(error, "it is read-only, so it is left as it is");
+  EXPECT_EQ(ReadAll(path), "mute = yes\n");
+  ExpectFolderHolds(folder, {"settings.ini"});
+}
+
+// The file beside is made anew: a name taken already, by a file or a planted link, is never written through.
+TEST(SettingsFile, CopyBesideNeverOpensWhatIsThere) {
+  TempFolder temp;
+  std::string victim = temp.path + "/victim", link = temp.path + "/settings.ini.new-1", file = temp.path + "/taken";
+  { std::ofstream(victim) << "keep"; }
+  { std::ofstream(file) << "keep"; }
+  std::filesystem::create_symlink(victim, link);
+  std::filesystem::create_symlink(temp.path + "/missing", temp.path + "/dangling");
+  for (const std::string& name : {link, file, temp.path + "/dangling"}) {
+    SCOPED_TRACE(name);
+    HostFile opened = kNoHostFile;
+    EXPECT_NE(HostCreateNewFile(name, opened), HostError::None);
+    EXPECT_EQ(opened, kNoHostFile);
+  }
+  EXPECT_EQ(ReadAll(victim), "keep");
+  EXPECT_EQ(ReadAll(file), "keep");
+  EXPECT_FALSE(std::filesystem::exists(temp.path + "/missing")) << "created through a dangling link";
+}
+
+// Copies left by a game killed before its rename go at the next start once stale; a young one may be
+// another game's write under way, and other names are not the game's.
+TEST(SettingsFile, StaleCopiesRemovedAtTheStart) {
+  TempFolder temp;
+  std::string path = temp.path + "/settings.ini";
+  auto now = std::filesystem::file_time_type::clock::now();
+  for (const char* name : {"settings.ini", "settings.ini.new-1", "settings.ini.new-2", "settings.ini.new-young",
+                           "settings.ini.new-3", "other.ini.new-4"}) {
+    std::ofstream(temp.path + "/" + name) << "x";
+    std::filesystem::last_write_time(temp.path + "/" + name, now - std::chrono::hours(2));
+  }
+  std::filesystem::last_write_time(temp.path + "/settings.ini.new-3", now);
+  std::filesystem::create_symlink("/nonexistent", temp.path + "/settings.ini.new-5");
+  std::filesystem::last_write_time(temp.path + "/settings.ini.new-2",
+                                   now - kStaleSettingsCopy - std::chrono::seconds(5));
+  RemoveStaleSettingsCopies(path);
+  ExpectFolderHolds(temp.path, {"other.ini.new-4", "settings.ini", "settings.ini.new-3", "settings.ini.new-young"});
+  EXPECT_EQ(ReadAll(path), "x");
+}
+
+// A relative XDG folder is ignored, as the XDG rules say: the home folder's is used.
+TEST(SettingsFile, RelativeXdgFolderIgnored) {
+  std::string config = HostEnvironment("XDG_CONFIG_HOME"), data = HostEnvironment("XDG_DATA_HOME");
+  std::string home = HostEnvironment("HOME");
+  setenv("HOME", "/home/player", 1);
+  setenv("XDG_CONFIG_HOME", "relative/config", 1);
+  setenv("XDG_DATA_HOME", "relative/data", 1);
+  EXPECT_EQ(DefaultSettingsPath(), "/home/player/.config/vantorisk/settings.ini");
+  EXPECT_EQ(HostDataHome(), "/home/player/.local/share");
+  setenv("XDG_CONFIG_HOME", "/abs/config", 1);
+  setenv("XDG_DATA_HOME", "/abs/data", 1);
+  EXPECT_EQ(DefaultSettingsPath(), "/abs/config/vantorisk/settings.ini");
+  EXPECT_EQ(HostDataHome(), "/abs/data");
+  auto restore = [](const char* name, const std::string& value) {
+    if (value.empty())
+      unsetenv(name);
+    else
+      setenv(name, value.c_str(), 1);
+  };
+  restore("XDG_CONFIG_HOME", config);
+  restore("XDG_DATA_HOME", data);
+  restore("HOME", home);
 }
 
 }  // namespace
