@@ -142,7 +142,16 @@ void PlatformPumpEvents(double waitUntil) {
     // An open controller is read at its own pace; without one the wait sleeps until an event comes.
     double pollFor = GamepadPollInterval(events.pads);
     SDL_Event event;
-    if (pollFor < left) {
+    if (until < waitUntil && pollFor >= left && left > 0) {
+      // The cursor's next change: one sleep on the window's connection, a millisecond late at most.
+      // Only an event wakes it early, and only then are the events read.
+      int woke = AwaitWindowEvent(left);
+      if (woke == 0) {
+        PauseAudioWhenIdle();
+        continue;
+      }
+      if (woke < 0 && SDL_WaitEventTimeout(&event, std::max(1, static_cast<int>(std::ceil(left * 1000))))) Handle(event);
+    } else if (pollFor < left) {
       if (SDL_WaitEventTimeout(&event, std::max(1, static_cast<int>(pollFor * 1000)))) Handle(event);
     } else if (std::isinf(left)) {
       if (SDL_WaitEvent(&event)) Handle(event);

@@ -11,6 +11,7 @@
 #endif
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -545,6 +546,12 @@ void PlatformTextCursor(const TextCursor& cursor) { SetBlinkCursor(video.blink, 
 void KeepCursorLit() { video.blink.since = PlatformNow(); }
 
 double NextCursorBlink() { return NextCursorChange(video.blink, PlatformNow()); }
+
+int AwaitWindowEvent(double seconds) {
+  if (!video.band) return -1;
+  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return 1;
+  return AwaitServer(video.band, static_cast<int>(std::ceil(seconds * 1000))) ? 1 : 0;
+}
 
 void ShowCursorAsDue() {
   if (!video.window || video.clean.empty()) return;

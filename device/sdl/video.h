@@ -39,5 +39,9 @@ void KeepCursorLit();
 double NextCursorBlink();
 void ShowCursorAsDue();
 
+// Sleeps up to `seconds` until the window may have an event, without reading any: 1 when one may have
+// come, 0 when the time ran out, -1 where the window cannot be waited on so (then SDL waits).
+int AwaitWindowEvent(double seconds);
+
 // The last frame as screenshot-NNNN.png, the first free number, in the screenshot folder.
 void SaveScreenshot();

@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -25,6 +26,8 @@ namespace {
 
 // About 2 MB: a band holds a walker's step at 4K, yet the game stays small.
 constexpr int kBandBytes = 2 << 20;
+// Up to this many bytes (a cursor's blink at 4K) go in the request itself: no wait for the server.
+constexpr long kCopiedBytes = 256 << 10;
 
 bool attachFailed = false;
 int NoteAttachFailure(Display*, XErrorEvent*) {
@@ -103,9 +106,24 @@ int BandRows(const XBand* band) { return band->image->height; }
 std::uint32_t* BandPixels(XBand* band) { return reinterpret_cast<std::uint32_t*>(band->image->data); }
 
 void SendBand(XBand* band, int x, int y, int width, int rows) {
+  // A few rows are copied into the request, so the band is free at once; more are read by the
+  // server from the shared memory, and the band is drawn again only once it has them.
+  if (4L * width * rows <= kCopiedBytes) {
+    XPutImage(band->display, band->window, band->gc, band->image, 0, 0, x, y, static_cast<unsigned>(width),
+              static_cast<unsigned>(rows));
+    XFlush(band->display);
+    return;
+  }
   XShmPutImage(band->display, band->window, band->gc, band->image, 0, 0, x, y, static_cast<unsigned>(width),
                static_cast<unsigned>(rows), False);
   XSync(band->display, False);
+}
+
+bool AwaitServer(XBand* band, int milliseconds) {
+  // What was drawn is flushed as it is sent (SendBand), and SDL flushes its own requests.
+  if (XEventsQueued(band->display, QueuedAlready) > 0) return true;
+  pollfd connection{ConnectionNumber(band->display), POLLIN, 0};
+  return poll(&connection, 1, milliseconds) != 0;  // an error too: the events' reading finds it
 }
 
 void FillBlack(XBand* band, const SDL_Rect* rects, int count) {
@@ -125,6 +143,7 @@ int BandWidth(const XBand*) { return 0; }
 int BandRows(const XBand*) { return 0; }
 std::uint32_t* BandPixels(XBand*) { return nullptr; }
 void SendBand(XBand*, int, int, int, int) {}
+bool AwaitServer(XBand*, int) { return true; }
 void FillBlack(XBand*, const SDL_Rect*, int) {}
 void FlushBand(XBand*) {}
 #endif

@@ -18,9 +18,13 @@ int BandWidth(const XBand* band);
 int BandRows(const XBand* band);
 std::uint32_t* BandPixels(XBand* band);  // rows BandWidth() pixels apart
 
-// Copies the band's first `rows` rows, `width` pixels of each, to the window at x, y, and waits
-// until the X server has them, so that the band can be drawn again.
+// Copies the band's first `rows` rows, `width` pixels of each, to the window at x, y; the band can be
+// drawn again as soon as this returns.
 void SendBand(XBand* band, int x, int y, int width, int rows);
+
+// Waits up to `milliseconds` for the X server to send the window something, in one sleep; false
+// when the time ran out first.
+bool AwaitServer(XBand* band, int milliseconds);
 
 // Paints the rectangles of the window black (sent with the next band, or by FlushBand).
 void FillBlack(XBand* band, const SDL_Rect* rects, int count);

@@ -10,7 +10,7 @@ set -euo pipefail
 game=$(realpath "$1")
 replay=$(realpath "$2")
 begin_test "cursor test"
-need_tools "xvfb, xdotool, imagemagick" Xvfb xdotool import compare convert
+need_tools "xvfb, xdotool, imagemagick, strace" Xvfb xdotool import compare convert strace
 
 start_xvfb 1280x1024
 export SDL_AUDIODRIVER=dummy
@@ -74,6 +74,17 @@ for shot in "$work"/shot-*.png; do
 done
 [ "$lit" -gt 0 ] && [ "$dark" -gt 0 ] || fail "the cursor did not blink: $lit captures lit, $dark dark"
 
+# Each change of the blink costs one sleep and the few calls that send it: in 3 s (at most 12 changes)
+# strace sees no more sleeps than changes and at most 8 calls a change (reading the events at every
+# change made about 30).
+timeout -s INT 3 strace -f -p "$game_pid" -o "$work/calls" 2>"$work/strace.log" || true
+[ -s "$work/calls" ] || fail "strace traced nothing: $(cat "$work/strace.log")"
+grep -v -e 'restart_syscall(<... resuming' -e '<detached ...>' -e 'resumed>' "$work/calls" >"$work/made" || true
+sleeps=$(grep -cE '(poll\(.*, [1-9][0-9]*\) += 0 \(Timeout\)|nanosleep\()' "$work/made" || true)
+calls=$(wc -l <"$work/made")
+[ "$sleeps" -le 12 ] || fail "at the prompt the game slept $sleeps times in 3 s, more than the cursor's 12 changes: $(head -12 "$work/made")"
+[ "$calls" -le 96 ] || fail "at the prompt the game made $calls system calls in 3 s, more than 8 for each of the cursor's 12 changes: $(head -30 "$work/made")"
+
 # Keys that come faster than the blink keep it lit: Shift alone does nothing at the prompt (a press
 # without a key, which the line input never reads), first alone, then with arrows, which it reads and
 # passes over.
@@ -97,4 +108,4 @@ for shot in "$work"/shot-*.png; do
 done
 xdotool key 4
 wait_for_exit "the game did not end at menu key 4"
-echo "$test_name: $lit captures lit and $dark dark at the prompt, steady while keys came, none at the menu"
+echo "$test_name: $lit captures lit and $dark dark at the prompt ($calls system calls and $sleeps sleeps in 3 s), steady while keys came, none at the menu"
