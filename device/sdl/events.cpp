@@ -150,7 +150,8 @@ void PlatformPumpEvents(double waitUntil) {
         PauseAudioWhenIdle();
         continue;
       }
-      if (woke < 0 && SDL_WaitEventTimeout(&event, std::max(1, static_cast<int>(std::ceil(left * 1000))))) Handle(event);
+      if (woke < 0 && SDL_WaitEventTimeout(&event, std::max(1, static_cast<int>(std::ceil(left * 1000)))))
+        Handle(event);
     } else if (pollFor < left) {
       if (SDL_WaitEventTimeout(&event, std::max(1, static_cast<int>(pollFor * 1000)))) Handle(event);
     } else if (std::isinf(left)) {
