@@ -3,7 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include <immintrin.h>
 #endif
 
+#include "bench/scaler_f9cbe9a.h"
 #include "device/host/frame_convert.h"
 #include "device/input.h"
 #include "device/random.h"
@@ -159,6 +162,66 @@ void BM_StreamOutput(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StreamOutput)->Apply(OutputSizes);
+
+// Streams `pixels` opaque black pixels to `out`, around the caches: the least writing a picture costs.
+void StreamPixels(std::uint32_t* out, std::size_t pixels) {
+#if defined(__SSE2__)
+  const __m128i black = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  for (std::size_t i = 0; i + 4 <= pixels; i += 4) _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), black);
+  _mm_sfence();
+#else
+  std::fill(out, out + pixels, 0xFF000000u);
+#endif
+}
+
+// The scaler against its references in one loop, turn about, so that the machine's load falls on all
+// three alike: each round scales the frame with the current kernel, with f9cbe9a's (bench/
+// scaler_f9cbe9a.cpp) and streams the output's bytes. The time is the current kernel's; vs_old and
+// vs_stream are its total time over theirs. Arguments: frame and output size, and cold (1: each
+// picture at the next place in a buffer four times the last-level cache) or one buffer (0).
+void BM_ScaleAgainstReferences(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+  int outWidth = static_cast<int>(state.range(2)), outHeight = static_cast<int>(state.range(3));
+  bool cold = state.range(4) != 0;
+  std::vector<std::uint8_t> frame = MenuFrame(width, height);
+  std::size_t pixels = static_cast<std::size_t>(outWidth) * outHeight;
+  std::unique_ptr<ColdOutput> buffers = cold ? std::make_unique<ColdOutput>(pixels) : nullptr;
+  std::vector<std::uint32_t> one(cold ? 0 : pixels + 16);
+  auto next = [&] {
+    return cold ? buffers->Next() : one.data() + (0 - reinterpret_cast<std::uintptr_t>(one.data())) % 64 / 4;
+  };
+  double now = 0, old = 0, stream = 0;
+  for (auto _ : state) {
+    std::uint32_t* out = next();
+    auto t0 = Clock::now();
+    ScaleFrame(frame.data(), width, height, outWidth, outHeight, out, outWidth);
+    benchmark::ClobberMemory();
+    auto t1 = Clock::now();
+    out = next();
+    scaler_f9cbe9a::ScaleFrame(frame.data(), width, height, outWidth, outHeight, out, outWidth);
+    benchmark::ClobberMemory();
+    auto t2 = Clock::now();
+    out = next();
+    StreamPixels(out, pixels);
+    benchmark::ClobberMemory();
+    auto t3 = Clock::now();
+    double taken = std::chrono::duration<double>(t1 - t0).count();
+    now += taken;
+    old += std::chrono::duration<double>(t2 - t1).count();
+    stream += std::chrono::duration<double>(t3 - t2).count();
+    state.SetIterationTime(taken);
+  }
+  state.counters["vs_old"] = now / old;
+  state.counters["vs_stream"] = now / stream;
+  state.counters["old_vs_stream"] = old / stream;
+}
+// clang-format off
+BENCHMARK(BM_ScaleAgainstReferences)->ArgNames({"w", "h", "outW", "outH", "cold"})->UseManualTime()
+    ->ArgsProduct({{640}, {480}, {1440}, {1080}, {0, 1}})->ArgsProduct({{640}, {480}, {1920}, {1440}, {0, 1}})
+    ->ArgsProduct({{640}, {480}, {2880}, {2160}, {0, 1}})->ArgsProduct({{320}, {200}, {1440}, {1080}, {0, 1}})
+    ->ArgsProduct({{320}, {200}, {1920}, {1440}, {0, 1}})->ArgsProduct({{320}, {200}, {2880}, {2160}, {0, 1}});
+// clang-format on
 
 // One title step at 4K fullscreen: the walker's two squares (31 rows) scaled into a 2560 x 1920 picture.
 void BM_ScaleTitleStep(benchmark::State& state) {
