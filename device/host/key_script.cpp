@@ -363,9 +363,19 @@ bool ParseKeyScript(const std::vector<std::string>& arguments, KeyScript& script
   });
   reading.script.events.reserve(presses);
   std::string atWhere;  // the place of an at: token still waiting for its key
+  double waited = 0;    // the script's waits and gaps so far, in seconds
   bool read = EachToken(arguments, files, [&](std::string_view token, const std::string& where) {
+    double before = reading.now;
     if (!ReadToken(reading, std::string(token), error)) {
       error = where + error;
+      return false;
+    }
+    // Departure: waits of 3600 s each added up without bound, and the runner went through every
+    // virtual moment of them (5,000 lines took 88 s of work); their sum is bounded, the token named.
+    if (StartsWith(token, "wait:")) waited += reading.now - before;
+    if (waited > kLongestScriptSeconds) {
+      error = where + "the waits add up past the limit of " + std::to_string(int(kLongestScriptSeconds)) +
+              " seconds at token '" + Shown(token) + "'";
       return false;
     }
     if (reading.atPending) atWhere = where;

@@ -19,12 +19,18 @@ bool ParseKeyToken(std::string_view token, KeyPress& press);
 // through every moment of it, so a longer one would keep the runner busy for hours.
 inline constexpr double kLongestWait = 3600;
 
+// The longest time a whole script's wait: tokens may add up to. A wait at the title is gone through
+// moment by moment, the walker drawn all along: two virtual days there are under a second of work, and
+// a longer script is refused at the token that passes it rather than keeping the runner busy for hours.
+// A gap is no such cost: the key after it ends whatever wait it falls in.
+inline constexpr double kLongestScriptSeconds = 2 * 86400;
+
 // The limits of an at:STEP+SECONDS token, which the recorder keeps to as well, so that whatever it
 // writes reads back. A day at the title is under five million steps and a day of held keys about as
-// many: a hundred million is twenty days of either, which the runner still goes through in seconds.
+// many: ten million is two days of either, which the runner goes through in under a second.
 // A press that came more than a day after its step began is written as a day later: only the pace of
 // a played-back session uses the seconds.
-inline constexpr std::int32_t kLongestStep = 100'000'000;
+inline constexpr std::int32_t kLongestStep = 10'000'000;
 inline constexpr double kLongestPressSeconds = 86400;
 
 // Reads the runner's tokens (keys, key names, Close, wait:S, gap:S, at:STEP+SECONDS before a key);

@@ -265,6 +265,39 @@ TEST_F(Journal, APressMoreThanADayIntoItsWaitIsWrittenAsADay) {
   ExpectSameRun(original, RunIn(folder, ReadAll(recording)));
 }
 
+// The writer's limit is the readers': a recording written until the recorder stops at its limit reads back
+// whole, every line of it a press; one byte more would be refused.
+// Run by itself, labelled slow (tests/CMakeLists.txt): it writes 64 MiB a line at a time.
+TEST_F(Journal, DISABLED_ARecordingWrittenToTheWritersLimitReadsBack) {
+  // The longest token there is, so that the file reaches the limit in as few writes as it can.
+  KeyPress press;
+  for (int first = 0; first < 256; ++first)
+    for (int second = 0; second < 256; second += first == 0 ? 1 : 256) {
+      KeyPress candidate{static_cast<std::uint8_t>(first == 0 ? 2 : 1),
+                         {static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(second)}};
+      if (KeyToken(candidate).size() > KeyToken(press).size()) press = candidate;
+    }
+  std::string error;
+  ASSERT_TRUE(StartRecording(recording, error)) << error;
+  const InputPosition at{static_cast<std::uint64_t>(kLongestStep), -kLongestPressSeconds, false};
+  std::size_t lines = 0;
+  while (Recording() && lines < kLongestRecording) {
+    RecordPress(press, at);
+    lines += Recording();
+  }
+  EXPECT_FALSE(Recording()) << "the recorder went past the limit after " << lines << " lines";
+  StopRecording();
+  std::uintmax_t length = std::filesystem::file_size(recording);
+  EXPECT_LE(length, kLongestRecording);
+  EXPECT_GT(length + 64, kLongestRecording) << "the recorder stopped well short of its limit";
+  std::string text, note;
+  ASSERT_TRUE(ReadKeysFile(recording, "recording", text, error, note)) << error;
+  EXPECT_EQ(note, "");
+  KeyScript back;
+  ASSERT_TRUE(ParseKeyScript({text}, back, error)) << error;
+  EXPECT_EQ(back.events.size(), lines);
+}
+
 // The recording is locked for its session: a second recorder is refused at its start and the first
 // one's file is left as it was.
 TEST_F(Journal, ASecondRecorderOnTheSameFileIsRefused) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <string>
 #include <vector>
 
@@ -191,10 +193,11 @@ TEST(KeyScript, StepTokens) {
       {"at:-5 a", "at:-5", {}, {}},
       {"at:5 wait:1 a", "wait:1", {}, {}},
       {"Closer", "Closer", {}, {}},
-      // The limits the recorder keeps to: a step up to a hundred million, seconds up to a day.
-      {"at:100000000+86400 a", nullptr, {100000000}, {86400}},
+      // The limits the recorder keeps to: a step up to ten million, seconds up to a day.
+      {"at:10000000+86400 a", nullptr, {10000000}, {86400}},
       {"at:0003+3700.471 a", nullptr, {3}, {3700.471}},
-      {"at:100000001 a", "bad step in token 'at:100000001'", {}, {}},
+      {"at:10000001 a", "bad step in token 'at:10000001'", {}, {}},
+      {"at:100000000 a", "bad step in token 'at:100000000'", {}, {}},
       {"at:5+86400.001 a", "bad step in token 'at:5+86400.001'", {}, {}},
       {"at:9223372036854775807+0 x", "bad step in token 'at:9223372036854775807+0'", {}, {}},
       {"at:18446744073709551616+0 x", "bad step in token 'at:18446744073709551616+0'", {}, {}},
@@ -251,6 +254,51 @@ TEST(KeyScript, BadTokenNamedByItsPlace) {
     std::string error;
     EXPECT_FALSE(ParseKeyScript({c.text}, script, error));
     EXPECT_EQ(error, c.error);
+  }
+}
+
+// A file's text is placed even on one line without a line end, after the file's name.
+TEST(KeyScript, FileRefusalNamesTheFileLineAndColumn) {
+  KeyScript script;
+  std::string error;
+  EXPECT_FALSE(ParseKeyScript({"x", "a Bogus", "y"}, script, error, {"", "the keys file 'k.keys'"}));
+  EXPECT_EQ(error, "the keys file 'k.keys': line 1, column 3: unknown key token 'Bogus'");
+  EXPECT_FALSE(ParseKeyScript({"Bogus", "x"}, script, error, {"", "the keys file 'k.keys'"}));
+  EXPECT_EQ(error, "unknown key token 'Bogus'") << "an argument is no file";
+  EXPECT_FALSE(ParseKeyScript({"at:5"}, script, error, {"the recording 'r.keys'"}));
+  EXPECT_EQ(error, "the recording 'r.keys': line 1, column 1: an at: token has no key after it");
+}
+
+// The waits of a whole script add up to two days at most; the token that passes it is named. Gaps do not
+// count: the key after each ends the wait it falls in.
+TEST(KeyScript, WaitsAddUpToTwoDaysAtMost) {
+  auto Repeated = [](const std::string& token, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += token + "\n";
+    return text;
+  };
+  struct SumCase {
+    std::string text;
+    const char* error;  // nullptr: read
+  };
+  const char* kPast = "the waits add up past the limit of 172800 seconds at token ";
+  const SumCase cases[] = {
+      {Repeated("wait:3600", 48), nullptr},
+      {Repeated("wait:3600", 48) + "wait:0.001\n", "line 49, column 1: "},
+      {Repeated("wait:3600", 5000), "line 49, column 1: "},
+      {Repeated("x wait:3600", 47) + "at:5 y wait:3600 z wait:3600\n", "line 48, column 20: "},
+      {"gap:3600\n" + Repeated("x", 100), nullptr},
+  };
+  for (const SumCase& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    KeyScript script;
+    std::string error;
+    EXPECT_EQ(ParseKeyScript({c.text}, script, error), c.error == nullptr);
+    if (c.error) {
+      EXPECT_EQ(error.substr(0, std::strlen(c.error) + std::strlen(kPast)), std::string(c.error) + kPast) << error;
+    } else {
+      EXPECT_EQ(error, "");
+    }
   }
 }
 
