@@ -54,4 +54,13 @@ printf '%s\n' '// Someone else'"'"'s file.' '// SPDX-License-Identifier: MIT' >"
 out=$("$tree/tools/check-spdx" --fix 2>&1) && fail "--fix passed a file under another licence: $out"
 grep -q '^src/c.cpp: names MIT instead of GPL-2.0-or-later' <<<"$out" || fail "the other licence is not named: $out"
 grep -q 'GPL-2.0-or-later' "$tree/src/c.cpp" && fail "--fix rewrote a file under another licence"
+
+# In a git checkout only the tracked files count: a build folder inside it, not added, is passed over.
+rm "$tree/src/c.cpp"
+git -C "$tree" init -q && git -C "$tree" add -A && git -C "$tree" -c user.name=t -c user.email=t@example.org commit -qm tree
+mkdir -p "$tree/build-x" && printf 'int y;\n' >"$tree/build-x/generated.cpp"
+out=$("$tree/tools/check-spdx" 2>&1) || fail "an untracked build folder made the check fail: $out"
+git -C "$tree" add build-x/generated.cpp
+out=$("$tree/tools/check-spdx" 2>&1) && fail "a tracked file without the licence line passed"
+grep -q 'build-x/generated.cpp' <<<"$out" || fail "the tracked file without the line is not named: $out"
 echo "check-spdx test: names, fixes and leaves alone as it should"
