@@ -23,9 +23,11 @@ diff -u "$work/expected" "$work/stderr" >&2 || fail "without a display stderr ho
 # A display, but whatever sound the machine has (none in a container): a bell, then quit.
 start_xvfb 1280x1024
 mkdir "$work/data"
-# Whatever sound driver the machine would pick, with no runtime folder either.
+# Whatever sound driver the machine would pick, with no runtime folder either; the folder a sound client then
+# makes in TMPDIR (and its link under HOME) goes with the test's own folder.
 launch_game() {
-  cd "$work" && exec env -u SDL_AUDIODRIVER -u XDG_RUNTIME_DIR VANTORISK_DATA_DIR="$work/data" "$game" >/dev/null 2>"$work/stderr"
+  cd "$work" && exec env -u SDL_AUDIODRIVER -u XDG_RUNTIME_DIR HOME="$work" TMPDIR="$work" VANTORISK_DATA_DIR="$work/data" "$game" \
+    >/dev/null 2>"$work/stderr"
 }
 start_game
 # The euro sign is not in the game's code page: it rings the bell (and is no key for the title).
