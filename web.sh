@@ -4,8 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/ensure-packages cmake make emscripten node-acorn python3
+jobs=$(tools/jobs web.sh)
+export JOBS=$jobs CMAKE_BUILD_PARALLEL_LEVEL=$jobs
 cmake --preset web >/dev/null
-cmake --build --preset web -j"$(nproc)"
+cmake --build --preset web
 port=${PORT:-8000}
 echo "The game: http://127.0.0.1:$port/  (Ctrl+C stops the server)"
 exec python3 -m http.server "$port" --bind 127.0.0.1 --directory build-web

@@ -5,10 +5,11 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/ensure-packages cmake make g++ pkg-config libpng-dev dpkg-dev zip g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
+# The nested builds (the libraries, the icon tool) take the same number of jobs.
 jobs=$(tools/jobs windows.sh)
-export JOBS=$jobs  # the nested builds (the libraries, the icon tool) take the same number
+export JOBS=$jobs CMAKE_BUILD_PARALLEL_LEVEL=$jobs
 cmake --preset windows >/dev/null
-cmake --build --preset windows -j"$jobs"
+cmake --build --preset windows
 
 build=build-windows
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")

@@ -20,7 +20,7 @@ git -C "$root" archive "$ref" | tar -x -C "$work/before-source"
 for side in before after; do
   source=$([ "$side" = before ] && echo "$work/before-source" || echo "$root")
   cmake -S "$source" -B "$work/$side" --preset web >/dev/null
-  cmake --build "$work/$side" -j8 >/dev/null
+  cmake --build "$work/$side" -j"$("$root/tools/jobs" abba.sh)" >/dev/null
 done
 cp "$root/tests/web/package.json" "$root/tests/web/package-lock.json" "$work/node/"
 [ -d "$work/node/node_modules/puppeteer-core" ] ||

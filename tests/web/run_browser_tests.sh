@@ -30,7 +30,7 @@ if [ "$mode" != play ]; then
   mkdir -p "$work"
   cmake -S "$source_dir" -B "$work/page" --preset web >"$work/page-configure.log" 2>&1 ||
     fail "configuring the page failed: $(cat "$work/page-configure.log")"
-  cmake --build "$work/page" -j"${JOBS:-$(nproc)}" >"$work/page-build.log" 2>&1 ||
+  cmake --build "$work/page" -j"$("$source_dir/tools/jobs" "browser test")" >"$work/page-build.log" 2>&1 ||
     fail "building the page failed: $(tail -30 "$work/page-build.log")"
   # The lock file pins every package; npm ci installs exactly those, without running their scripts.
   mkdir -p "$work/node"
