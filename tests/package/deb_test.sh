@@ -30,7 +30,8 @@ done
 echo "package test: $(basename "$deb"), Depends: $depends"
 
 # Debian's policy for a game, as lintian reads it: every error and warning fails.
-lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 ||
+# lintian leaves a cache file of its own in TMPDIR: the test's folder takes it.
+TMPDIR=$work lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 ||
   fail "lintian: $(grep -v 'root privileges' "$work/lintian.log")"
 grep -E '^[EW]: ' "$work/lintian.log" && fail "lintian reports the errors or warnings above"
 

@@ -7,6 +7,13 @@ export WINEDEBUG=-all
 # Wine keeps its server's socket under the user's home; as root in CI HOME may be unset.
 export HOME=${HOME:-/root}
 
+# Wine keeps its server's folder in TMPDIR (and the folder's name in the prefix), and leaves it there when the
+# server ends: each prefix has a TMPDIR of its own inside it, so that the folder goes with the prefix.
+wine_tmpdir() {
+  export TMPDIR=$WINEPREFIX/tmp
+  mkdir -p "$TMPDIR"
+}
+
 use_wine_prefix() {
   if [ -z "${WINEPREFIX:-}" ]; then
     [ -s "${VANTORISK_WINE_STATE:-}" ] || fail "no Wine prefix: run the windows.WinePrefix test first (ctest -R windows)"
@@ -14,6 +21,7 @@ use_wine_prefix() {
   fi
   [ -d "$WINEPREFIX/drive_c" ] || fail "the Wine prefix $WINEPREFIX is not made"
   export WINEPREFIX
+  wine_tmpdir
   # A server left by the test before keeps that test's desktop process, and with it its display (none, for
   # the runner's tests): a window would then never appear. Each test starts its own.
   wineserver -k 2>/dev/null || true

@@ -12,25 +12,30 @@ case "$1" in
   setup)
     command -v wine >/dev/null || fail "wine is missing (install wine wine64)"
     if [ -s "$state" ]; then
-      WINEPREFIX=$(cat "$state") wineserver -k 2>/dev/null || true
+      (export WINEPREFIX="$(cat "$state")" && wine_tmpdir && wineserver -k 2>/dev/null) || true
       rm -rf "$(cat "$state")"
     fi
     prefix=$(mktemp -d "${TMPDIR:-/tmp}/vantorisk-wine.XXXXXX")
+    log=$prefix.log
     echo "$prefix" >"$state"
+    export WINEPREFIX=$prefix
+    wine_tmpdir
     started=$(date +%s%N)
-    WINEPREFIX=$prefix wineboot --init >"$prefix.log" 2>&1 || fail "wineboot failed: $(cat "$prefix.log")"
+    wineboot --init >"$log" 2>&1 || fail "wineboot failed: $(cat "$log")"
     # wineboot returns before its server has written everything out.
-    WINEPREFIX=$prefix wineserver -w
-    rm -f "$prefix.log"
+    wineserver -w
+    rm -f "$log"
     rm -f "$state.times"
     VANTORISK_WINE_STATE=$state report_time \
       "wine prefix: the first Wine start (wineboot) took $(( ($(date +%s%N) - started) / 1000000 )) ms in $prefix"
     ;;
   cleanup)
     [ -s "$state" ] || exit 0
-    prefix=$(cat "$state")
-    WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
-    rm -rf "$prefix" "$state"
+    export WINEPREFIX
+    WINEPREFIX=$(cat "$state")
+    wine_tmpdir
+    wineserver -k 2>/dev/null || true
+    rm -rf "$WINEPREFIX" "$state"
     ;;
   *) fail "usage: wine_prefix.sh setup|cleanup STATE-FILE" ;;
 esac
