@@ -240,7 +240,9 @@ void BlendBest(const std::uint32_t* a, const std::uint32_t* b, int weight, int w
   BlendPortable(a, b, weight, width, out);
 }
 
-// The last-level cache's size as the system tells it, or 16 MiB where it does not.
+#if defined(__SSE2__)
+// The last-level cache's size as the system tells it, or 16 MiB where it does not. (Only where the
+// output can stream: the page, which cannot, links no file reading for it.)
 std::size_t LastLevelCacheBytes() {
   std::size_t bytes = 16u << 20;
   if (std::FILE* file = std::fopen("/sys/devices/system/cpu/cpu0/cache/index3/size", "r")) {
@@ -255,6 +257,7 @@ std::size_t LastLevelCacheBytes() {
 // store into a line not in the cache first reads it, which would double the time. Smaller output
 // is written through the cache, where whoever reads the picture next finds it.
 const std::size_t kStreamBytes = LastLevelCacheBytes();
+#endif
 
 bool StreamsOutput(int rows, int width) {
 #if defined(__SSE2__)
