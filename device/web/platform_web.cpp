@@ -177,7 +177,7 @@ void Show(int first, int end) {
 
 void SaveScreenshot() {
   if (page.frame.empty()) return;
-  std::vector<std::uint8_t> png = EncodeStoredPng(page.frame.data(), page.frameWidth, page.frameHeight);
+  std::vector<std::uint8_t> png = EncodeIndexedPng(page.frame.data(), page.frameWidth, page.frameHeight);
   WebDownload(png.data(), static_cast<int>(png.size()));
 }
 

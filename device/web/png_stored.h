@@ -5,6 +5,6 @@
 #include <cstdint>
 #include <vector>
 
-// The frame of colour numbers as a PNG with the 16-colour palette: deflate's stored blocks, so
-// larger than a compressed one but the same picture.
-std::vector<std::uint8_t> EncodeStoredPng(const std::uint8_t* pixels, int width, int height);
+// The frame of colour numbers as a PNG with the 16-colour palette, 8 bits a pixel as the window
+// writes it, compressed by a small deflate of its own (the page has no compression library).
+std::vector<std::uint8_t> EncodeIndexedPng(const std::uint8_t* pixels, int width, int height);
