@@ -405,6 +405,8 @@ const tests = {
       await sleep(200);  // the download is renamed into place once it is whole
       const shot = await comparePngs(page, fs.readFileSync(where).toString('base64'), menu.png);
       expect(shot.same, `${key}'s ${file} is not the menu the runner shows: ${shot.why}`);
+      const size = fs.statSync(where).size;
+      expect(size < 16384, `${key}'s ${file} takes ${size} bytes: not compressed as the window's screenshot is`);
       await expectScreen(page, `menu-after-${key}`, menu, { timeout: 0 });
     }
     fs.rmSync(downloads, { recursive: true, force: true });
