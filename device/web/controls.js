@@ -26,32 +26,8 @@
     document.body.classList.add('pressed');
   });
 
-  // On a keyboard's page the line goes beside the picture where below it would cost the picture a
-  // whole multiple (at 1920 x 969 the line's 24 pixels would leave 945 of the 960 rows 2x needs).
-  const kBeside = 200;  // the line's width beside the picture, in CSS pixels
-  let lineHeight = 0;
-  const placeLine = function () {
-    const body = document.body, line = byId('line');
-    if (!body.classList.contains('line-beside')) lineHeight = line.offsetHeight;
-    const ratio = window.devicePixelRatio || 1, width = innerWidth * ratio, height = innerHeight * ratio;
-    const whole = (h) => Math.floor(Math.min(width / 640, h / 480));
-    const beside = !body.classList.contains('touch') && whole(height - lineHeight * ratio) < whole(height) &&
-      width - whole(height) * 640 >= kBeside * ratio;
-    body.classList.toggle('line-beside', beside);
-  };
-  placeLine();
-  window.addEventListener('resize', placeLine);
-
-  // Touch controls only where there is touch; a first touch shows them on a screen that hid it.
-  const touch = navigator.maxTouchPoints > 0 || 'ontouchstart' in window;
-  const showTouch = function () {
-    if (document.body.classList.contains('touch')) return;
-    document.body.classList.add('touch');
-    document.body.classList.remove('line-beside');
-    window.dispatchEvent(new Event('resize'));  // the picture's box has changed
-  };
-  if (touch) showTouch();
-  window.addEventListener('touchstart', showTouch, {passive: true});
+  // Whether the touch keys show and where the line goes is settled by index.html's layout script,
+  // before the first paint.
 
   for (const button of document.querySelectorAll('.pad button')) {
     button.addEventListener('pointerdown', function (event) {

@@ -147,35 +147,58 @@ export function deviceTests({ replay, expectScreen, expect }) {
     },
 
     // At 1920 x 969 the line goes beside the picture, which is then an exact 2x; the buttons stay
-    // off the picture. The page's layout shifts are summed as the browser counts them.
+    // off the picture. Nothing on the page moves as it loads (its layout shifts, summed as the
+    // browser counts them, stay under 0.01), and on a phone the touch keys stay where they are when
+    // the name field comes.
     async lineNeverCostsTheWholeMultiple(browser, url) {
       const context = await browser.createBrowserContext();
-      for (const [width, height, beside] of [[1920, 969, true], [1366, 657, false], [1920, 1080, false]]) {
+      const sizes = [[1920, 969, true], [1366, 657, false], [1920, 1080, false], [kPhone.width, kPhone.height, false, kPhone],
+        [kPhone.height, kPhone.width, false, { ...kPhone, width: kPhone.height, height: kPhone.width }]];
+      for (const [width, height, beside, viewport = { width, height, deviceScaleFactor: 1 }] of sizes) {
         const page = await openPage(context, url.replace('?scale=1', ''), {
           beforeLoad: async (page) => {
-            await page.setViewport({ width, height, deviceScaleFactor: 1 });
+            await page.setViewport(viewport);
             await page.evaluateOnNewDocument(() => {
               window.vantoriskShifts = [];
               new PerformanceObserver((list) => {
-                for (const entry of list.getEntries()) window.vantoriskShifts.push(entry.value);
+                for (const entry of list.getEntries()) {
+                  const moved = entry.sources.map((s) => `${s.node ? s.node.id || s.node.nodeName : '?'} ` +
+                    `${s.previousRect.x},${s.previousRect.y} ${s.previousRect.width}x${s.previousRect.height} -> ` +
+                    `${s.currentRect.x},${s.currentRect.y} ${s.currentRect.width}x${s.currentRect.height}`);
+                  window.vantoriskShifts.push({ value: entry.value, input: entry.hadRecentInput, moved });
+                }
               }).observe({ type: 'layout-shift', buffered: true });
             });
           },
         });
         await waitForFrames(page);
         await sleep(500);
-        const got = await page.evaluate(() => {
+        const look = () => page.evaluate(() => {
           const box = (id) => document.getElementById(id).getBoundingClientRect();
           const picture = box('screen'), button = box('pick');
+          const keys = Array.from(document.querySelectorAll('.pad button'), (b) => {
+            const r = b.getBoundingClientRect();
+            return `${b.dataset.code} ${r.x},${r.y}`;
+          }).join('; ');
+          const counted = window.vantoriskShifts.filter((s) => !s.input);
           return { picture: [picture.width, picture.height], beside: document.body.classList.contains('line-beside'),
-            apart: button.left >= picture.right || button.top >= picture.bottom,
-            shift: window.vantoriskShifts.reduce((a, b) => a + b, 0) };
+            apart: button.left >= picture.right || button.top >= picture.bottom, keys,
+            shift: counted.reduce((a, s) => a + s.value, 0), moved: counted.flatMap((s) => s.moved).join('; ') };
         });
-        const where = `at ${width} x ${height}`;
+        const got = await look();
+        const where = `at ${width} x ${height}${viewport.hasTouch ? ' on a touch screen' : ''}`;
         expect(got.beside === beside, `${where} the line is ${got.beside ? '' : 'not '}beside the picture`);
         if (beside) expect(got.picture.join('x') === '1280x960', `${where} the picture is ${got.picture.join(' x ')}, not an exact 2x`);
         expect(got.apart, `${where} the buttons lie on the picture`);
         console.log(`  layout shift ${where}: ${got.shift.toFixed(3)}`);
+        expect(got.shift < 0.01, `${where} the page's layout shifts add up to ${got.shift.toFixed(3)} as it loads: ${got.moved}`);
+        if (viewport.hasTouch) {
+          await typeTokens(page, 'x 1 Esc');
+          await page.waitForFunction(() => document.activeElement && document.activeElement.id === 'typing', { timeout: 5000 });
+          await sleep(300);
+          const typing = await look();
+          expect(typing.keys === got.keys, `${where} the touch keys moved when the name field came: from ${got.keys} to ${typing.keys}`);
+        }
         await page.close();
       }
       await context.close();
