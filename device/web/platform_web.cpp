@@ -127,12 +127,16 @@ void Place(int cssWidth, int cssHeight, double ratio) {
   PictureFit fit = FitPicture(deviceWidth, deviceHeight, static_cast<FitRule>(std::clamp(WebFitRule(), 0, 2)));
   int width = std::max(fit.width, 4), height = std::max(fit.height, 3);
   double left = fit.x / ratio, top = fit.y / ratio;
-  // At a whole pixel ratio the canvas takes whole CSS pixels: the browser rounds a box of a third
-  // of a pixel its own way and then scales the whole canvas by a pixel, which blurs it.
+  // At a whole pixel ratio the canvas starts at a whole CSS pixel, and a fill takes whole CSS pixels
+  // too: the browser rounds a box at a third of a pixel its own way and then scales the whole canvas
+  // by a pixel, which blurs it or drops a column. A whole multiple keeps its size in device pixels
+  // (2x at ratio 3 is 1280, 426.67 CSS pixels): a pixel less would blend every column.
   int whole = static_cast<int>(std::lround(ratio));
   if (whole > 1 && std::fabs(ratio - whole) < 1e-6) {
-    width -= width % whole;
-    height -= height % whole;
+    if (fit.factor == 0) {
+      width -= width % whole;
+      height -= height % whole;
+    }
     left = (deviceWidth - width) / 2 / whole;
     top = (deviceHeight - height) / 2 / whole;
   }

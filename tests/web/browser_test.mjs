@@ -216,8 +216,8 @@ const tests = {
   async pictureFillsAnyPageSharply(browser, url) {
     const kind = url.includes('canvas=2d') ? '2d' : 'webgl';
     const title = replayFrames(replay, 'wait:2');
-    const pages = [[1920, 969, 1], [1366, 657, 1], [390, 844, 3], [844, 390, 3], [1400, 1100, 1], [1366, 657, 1, 'integer=1'],
-      [1400, 1100, 1, 'smooth=1']];
+    const pages = [[1920, 969, 1], [1366, 657, 1], [390, 844, 3], [844, 390, 3], [844, 390, 3, 'integer=1'], [1400, 1100, 1],
+      [1366, 657, 1, 'integer=1'], [1400, 1100, 1, 'smooth=1']];
     for (const [width, height, ratio, rule = ''] of pages) {
       const where = `on a ${width} x ${height} page at ratio ${ratio} (${kind}${rule ? ', ' + rule : ''})`;
       const context = await browser.createBrowserContext();
@@ -240,9 +240,10 @@ const tests = {
       const whole = rule === 'smooth=1' ? 0 : rule === 'integer=1' || fills ? factor : 0;
       const want = whole ? [640 * whole, 480 * whole]
         : widthLimits ? [spaceWidth, Math.floor(spaceWidth * 3 / 4)] : [Math.floor(spaceHeight * 4 / 3), spaceHeight];
-      // At a whole ratio the picture takes whole CSS pixels, up to ratio - 1 device pixels less.
+      // At a whole ratio a fill takes whole CSS pixels, up to ratio - 1 device pixels less; a whole
+      // multiple keeps its exact size (2x at ratio 3: 1280 device pixels, 426.67 CSS pixels).
       const shown = [seen.cssWidth * ratio, seen.cssHeight * ratio];
-      expect(shown.every((side, i) => side > want[i] - ratio && side < want[i] + 0.5),
+      expect(shown.every((side, i) => side > want[i] - (whole ? 0.5 : ratio) && side < want[i] + 0.5),
         `${where} the picture is ${shown[0]} x ${shown[1]} device pixels in ${spaceWidth} x ${spaceHeight}, not ${want[0]} x ${want[1]}`);
       const limiting = widthLimits ? shown[0] / spaceWidth : shown[1] / spaceHeight;
       if (rule !== 'integer=1')
