@@ -25,12 +25,15 @@ const fieldValue = (page) => page.evaluate(() => document.getElementById('typing
 
 // Each way a keyboard hands over "Anna" or another name: `steps` run in the page's field through
 // the DevTools protocol's input-method calls (or the hardware keys), `name` is what the player meant,
-// as runner tokens. `showing` is what the field must show part way (the word being composed).
+// as runner tokens. `showing` is what the field must show part way (the word being composed);
+// `received` is every key the game is given on the way, in order: no letter twice, nothing of an
+// unfinished word typed and then taken back.
 const kInputMethods = [
   {
     what: 'a suggesting keyboard',
     tokens: 'A n n a',
     showing: 'Ann',
+    received: 'A n n a',
     steps: async (cdp, page, check) => {
       for (const text of ['A', 'An', 'Ann']) await cdp.send('Input.imeSetComposition', { text, selectionStart: text.length, selectionEnd: text.length });
       await check();
@@ -42,6 +45,7 @@ const kInputMethods = [
     what: 'a CJK-style composition (letters converted as a whole)',
     tokens: 'Z o Code:137',
     showing: 'zoe',
+    received: 'Z o \u00eb',
     steps: async (cdp, page, check) => {
       for (const text of ['z', 'zo', 'zoe']) await cdp.send('Input.imeSetComposition', { text, selectionStart: text.length, selectionEnd: text.length });
       await check();
@@ -53,6 +57,7 @@ const kInputMethods = [
     what: 'autocorrect replacing a word, then a deletion',
     tokens: 'A n n a Backspace',
     showing: 'Anan',
+    received: 'A n a n Backspace Backspace n a Backspace',  // the replaced word's differing end, once
     steps: async (cdp, page, check) => {
       for (const character of 'Anan') await cdp.send('Input.insertText', { text: character });
       await check();
@@ -65,6 +70,7 @@ const kInputMethods = [
     what: 'a hardware keyboard on a touch screen',
     tokens: 'A n x Backspace n a',
     showing: 'Anx',
+    received: 'A n x Backspace n a',
     steps: async (cdp, page, check) => {
       await page.keyboard.type('Anx');
       await check();
@@ -85,12 +91,23 @@ export function deviceTests({ replay, expectScreen, expect }) {
         await waitForFrames(page);
         await typeTokens(page, 'x 1 Esc');
         await page.waitForFunction(() => document.activeElement && document.activeElement.id === 'typing', { timeout: 5000 });
+        await page.evaluate(() => {
+          const v = Module.vantorisk, queue = v.queue;
+          window.vantoriskReceived = [];
+          v.queue = (event, code) => {
+            window.vantoriskReceived.push(event.key && event.key.length === 1 ? event.key : code || event.key);
+            return queue(event, code);
+          };
+        });
         const cdp = await page.createCDPSession();
         await method.steps(cdp, page, async () => {
           const shown = await fieldValue(page);
           expect(shown === method.showing, `${method.what}: part way the field shows '${shown}', not '${method.showing}'`);
         });
         await sleep(200);
+        const received = (await page.evaluate(() => window.vantoriskReceived)).join(' ');
+        expect(received === method.received, `${method.what}: the game was given '${received}' on the way, ` +
+          `not '${method.received}' (a letter twice, or a word typed before it was finished and taken back)`);
         await page.keyboard.press('Enter');
         const expected = replayScreen(replay, `x 1 Esc ${method.tokens} Enter`);
         await expectScreen(page, 'input-method', expected);
