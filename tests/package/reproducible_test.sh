@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Two builds of one commit, in two folders, one after the other, with another umask and time zone, give the
+# same bytes: the Debian package, the Windows zip and the page's files. Names the first file that differs
+# and, inside a package or zip, its first differing member (with diffoscope's report where it is installed).
+# SPDX-License-Identifier: GPL-2.0-or-later
+#
+# Usage: reproducible_test.sh SOURCE-FOLDER [deb] [zip] [page]   (default: all three)
+#
+# Only what ships is built (no tests); the Windows libraries come from tools/win64-deps' cache.
+set -euo pipefail
+source=$(realpath "$1")
+shift
+kinds=("$@")
+[ ${#kinds[@]} -gt 0 ] || kinds=(deb zip page)
+jobs=${JOBS:-$(nproc)}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() {
+  echo "reproducible test: $*" >&2
+  exit 1
+}
+commit=$(git -C "$source" rev-parse HEAD) || fail "$source is not a git checkout"
+if [[ " ${kinds[*]} " == *" zip "* ]]; then
+  deps=$(VANTORISK_JOBS=$jobs "$source/tools/win64-deps") || fail "tools/win64-deps could not make the Windows libraries"
+fi
+
+# One build of the commit into $work/$1/out; $2 is the umask, $3 the time zone.
+build() {
+  local side=$1 tree=$work/$1/vantorisk out=$work/$1/out
+  mkdir -p "$out"
+  git clone -q --no-checkout "$source" "$tree" && git -C "$tree" checkout -q --detach "$commit" ||
+    fail "could not check out $commit into $tree"
+  (
+    umask "$2"
+    export TZ=$3
+    cd "$tree"
+    for kind in "${kinds[@]}"; do
+      case $kind in
+      deb)
+        cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVANTORISK_TESTS=OFF >"$out/deb.log" 2>&1 &&
+          cmake --build build -j"$jobs" >>"$out/deb.log" 2>&1 &&
+          cpack --config build/CPackConfig.cmake -G DEB -B "$out/deb" >>"$out/deb.log" 2>&1 ||
+          fail "the $side build of the package failed: $(tail -20 "$out/deb.log")"
+        mv "$out"/deb/*.deb "$out/"
+        rm -rf "$out/deb"
+        ;;
+      zip)
+        cmake --preset windows -DVANTORISK_WIN64_DEPS="$deps" >"$out/zip.log" 2>&1 &&
+          VANTORISK_JOBS=$jobs JOBS=$jobs ./windows.sh >>"$out/zip.log" 2>&1 ||
+          fail "the $side Windows build failed: $(tail -20 "$out/zip.log")"
+        cp build-windows/*.zip "$out/"
+        ;;
+      page)
+        { cmake --preset web && cmake --build --preset web -j"$jobs"; } >"$out/page.log" 2>&1 ||
+          fail "the $side build of the page failed: $(tail -20 "$out/page.log")"
+        mkdir "$out/page"
+        for file in index.html vantorisk.js vantorisk.wasm sw.js manifest.webmanifest COPYING.txt icon-*.png *-src.tar.gz; do
+          cp build-web/$file "$out/page/"
+        done
+        ;;
+      *) fail "no such artefact: $kind (deb, zip or page)" ;;
+      esac
+    done
+  )
+}
+
+started=$(date +%s)
+build first 022 UTC
+sleep 1  # the second build starts at another second, so that a time taken from the clock shows
+build second 002 Pacific/Auckland
+echo "reproducible test: two builds of ${commit:0:12} in $(($(date +%s) - started)) s (${kinds[*]}, $jobs jobs)"
+
+# The first member of an archive whose bytes differ, by listing both and comparing them one by one.
+first_member() {
+  local a=$1 b=$2 list unpack_a=$work/unpack-a unpack_b=$work/unpack-b
+  rm -rf "$unpack_a" "$unpack_b"
+  mkdir "$unpack_a" "$unpack_b"
+  case $a in
+  *.deb) dpkg-deb -R "$a" "$unpack_a" && dpkg-deb -R "$b" "$unpack_b" ;;
+  *.zip) unzip -q "$a" -d "$unpack_a" && unzip -q "$b" -d "$unpack_b" ;;
+  *.tar.gz) tar -xzf "$a" -C "$unpack_a" && tar -xzf "$b" -C "$unpack_b" ;;
+  *) return 0 ;;
+  esac
+  list=$(cd "$unpack_a" && find . -type f | LC_ALL=C sort)
+  while IFS= read -r member; do
+    cmp -s "$unpack_a/$member" "$unpack_b/$member" || { echo "${member#./}"; return 0; }
+  done <<<"$list"
+  echo "(no member's content: their order, times or owners)"
+}
+
+differ=0
+while IFS= read -r file; do
+  a=$work/first/out/$file b=$work/second/out/$file
+  [ -f "$b" ] || fail "the second build made no $file"
+  if ! cmp -s "$a" "$b"; then
+    differ=1
+    echo "reproducible test: $file differs between the two builds; first differing member: $(first_member "$a" "$b")" >&2
+    if command -v diffoscope >/dev/null; then
+      diffoscope --text - "$a" "$b" 2>&1 | head -60 >&2 || true
+    fi
+  fi
+done < <(cd "$work/first/out" && find . -type f ! -name '*.log' | sed 's|^\./||' | LC_ALL=C sort)
+[ "$differ" = 0 ] || fail "the two builds of one commit differ (above)"
+echo "reproducible test: $(cd "$work/first/out" && find . -type f ! -name '*.log' | wc -l) files byte for byte the same"
