@@ -56,4 +56,6 @@ grep -q '<project_license>GPL-2.0-or-later</project_license>' "$root/share/metai
 grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
   "$root/share/doc/vantorisk/copyright" || fail "the copyright file is not in Debian's machine-readable format"
 grep -q '@[A-Z_]*@' "$root/share/doc/vantorisk/copyright" && fail "the copyright file has an unfilled @NAME@"
+placeholders=$("$(dirname "${BASH_SOURCE[0]}")/../../tools/find-placeholders" "$root") ||
+  fail "installed files hold placeholders never filled in: $placeholders"
 echo "install test: all in place"

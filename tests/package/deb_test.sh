@@ -18,6 +18,7 @@ on_cleanup() {
   fi
 }
 need_tools "" cpack lintian Xvfb xdotool
+need_tools devscripts hardening-check
 
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/package" >"$work/cpack.log" 2>&1 ||
   fail "cpack failed: $(cat "$work/cpack.log")"
@@ -29,11 +30,24 @@ for library in libsdl2 libpng libc6; do
 done
 echo "package test: $(basename "$deb"), Depends: $depends"
 
-# Debian's policy for a game, as lintian reads it: every error and warning fails.
+# Debian's policy for a game, as lintian reads it: every tag above "pedantic" fails (errors, warnings and
+# the informational ones such as hardening-no-bindnow). Its whole report is printed either way.
 # lintian leaves a cache file of its own in TMPDIR: the test's folder takes it.
-TMPDIR=$work lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 ||
-  fail "lintian: $(grep -v 'root privileges' "$work/lintian.log")"
-grep -E '^[EW]: ' "$work/lintian.log" && fail "lintian reports the errors or warnings above"
+TMPDIR=$work lintian --fail-on error,warning,info --display-info --pedantic --display-experimental --tag-display-limit 0 "$deb" \
+  >"$work/lintian.log" 2>&1 || fail "lintian: $(grep -v 'root privileges' "$work/lintian.log")"
+echo "package test: lintian --pedantic says: $(grep -v 'root privileges' "$work/lintian.log" | sed 's/^/  /' |
+  grep . || echo nothing)"
+grep -E '^[EWI]: ' "$work/lintian.log" && fail "lintian reports the tags above"
+
+# No template's @NAME@ is left in a packed file, the control files included.
+dpkg-deb -R "$deb" "$work/unpacked"
+placeholders=$("$(dirname "${BASH_SOURCE[0]}")/../../tools/find-placeholders" "$work/unpacked") ||
+  fail "the package holds placeholders never filled in: $placeholders"
+# Built with the hardening flags Debian builds its own packages with.
+for program in vantorisk vantorisk-replay; do
+  out=$(hardening-check "$work/unpacked/usr/games/$program" 2>&1) ||
+    fail "hardening-check finds games/$program unprotected: $out"
+done
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "package test: installing skipped, it needs root"
@@ -51,6 +65,8 @@ installed=yes
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=300 "$deb" >"$work/install.log" 2>&1 ||
   fail "apt-get install failed: $(cat "$work/install.log")"
 [ -x /usr/games/vantorisk ] || fail "the package put no /usr/games/vantorisk"
+out=$(hardening-check /usr/games/vantorisk /usr/games/vantorisk-replay 2>&1) ||
+  fail "hardening-check finds the installed programs unprotected: $out"
 version=$("$build/vantorisk-replay" --version | cut -d' ' -f2)
 [ "$(/usr/games/vantorisk --version)" = "vantorisk $version" ] ||
   fail "the installed vantorisk --version says '$(/usr/games/vantorisk --version)', not 'vantorisk $version'"
