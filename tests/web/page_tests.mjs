@@ -177,6 +177,30 @@ const pageScores = (page, folder = '/vantorisk') => page.evaluate((folder) => {
 
 export function pageTests({ replay, pageFolder, expectScreen, expect }) {
   return {
+    // The page names its version, links its licence and serves the source of the commit it was built from.
+    async licenceAndSourceAreLinked(browser, url) {
+      const context = await browser.createBrowserContext();
+      const page = await openPage(context, url);
+      const version = execFileSync(replay, ['--version'], { encoding: 'utf8' }).trim().split(' ')[1];
+      const links = await page.evaluate(async () => Promise.all([...document.querySelectorAll('#about a')].map(async (a) => {
+        const response = await fetch(a.href);
+        const bytes = new Uint8Array(await response.arrayBuffer());
+        return { rel: a.rel, href: a.getAttribute('href'), status: response.status, size: bytes.length,
+          head: new TextDecoder().decode(bytes.slice(0, 200)), gzip: bytes[0] === 0x1f && bytes[1] === 0x8b };
+      })));
+      const about = await page.$eval('#about', (element) => element.textContent.replace(/\s+/g, ' '));
+      expect(about.includes(`VANTORISK II ${version}`), `the page says "${about}", not version ${version}`);
+      const licence = links.find((link) => link.rel === 'license');
+      expect(licence && licence.status === 200 && /GNU GENERAL PUBLIC LICENSE\s+Version 2/.test(licence.head),
+        `the licence link gives ${JSON.stringify(licence)}`);
+      const archive = `vantorisk-${version}-src.tar.gz`;
+      const source = links.find((link) => link.href === archive);
+      const built = fs.readFileSync(path.join(pageFolder, archive));
+      expect(source && source.status === 200 && source.gzip && source.size === built.length,
+        `the source link gives ${JSON.stringify(source)}, not the build's ${archive} of ${built.length} bytes`);
+      await context.close();
+    },
+
     // On a phone the keys are beside or below the picture, sized for thumbs, in either orientation;
     // without touch there are none.
     async touchKeysFitAPhoneEitherWay(browser, url) {
