@@ -43,9 +43,11 @@ grep -E '^[EWI]: ' "$work/lintian.log" && fail "lintian reports the tags above"
 dpkg-deb -R "$deb" "$work/unpacked"
 placeholders=$("$(dirname "${BASH_SOURCE[0]}")/../../tools/find-placeholders" "$work/unpacked") ||
   fail "the package holds placeholders never filled in: $placeholders"
-# Built with the hardening flags Debian builds its own packages with.
+# Built with the hardening flags Debian builds its own packages with. Control-flow protection is not
+# asked for: Debian 12's C library start files lack it, so no program linked with them can have it.
+hardening() { hardening-check --nocfprotection "$@"; }
 for program in vantorisk vantorisk-replay; do
-  out=$(hardening-check "$work/unpacked/usr/games/$program" 2>&1) ||
+  out=$(hardening "$work/unpacked/usr/games/$program" 2>&1) ||
     fail "hardening-check finds games/$program unprotected: $out"
 done
 
@@ -65,7 +67,7 @@ installed=yes
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=300 "$deb" >"$work/install.log" 2>&1 ||
   fail "apt-get install failed: $(cat "$work/install.log")"
 [ -x /usr/games/vantorisk ] || fail "the package put no /usr/games/vantorisk"
-out=$(hardening-check /usr/games/vantorisk /usr/games/vantorisk-replay 2>&1) ||
+out=$(hardening /usr/games/vantorisk /usr/games/vantorisk-replay 2>&1) ||
   fail "hardening-check finds the installed programs unprotected: $out"
 version=$("$build/vantorisk-replay" --version | cut -d' ' -f2)
 [ "$(/usr/games/vantorisk --version)" = "vantorisk $version" ] ||

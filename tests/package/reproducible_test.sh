@@ -5,6 +5,7 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 #
 # Usage: reproducible_test.sh SOURCE-FOLDER [deb] [zip] [page]   (default: all three)
+# VANTORISK_REPRODUCIBLE_KEEP=DIR keeps the files that differ, from both builds, in DIR.
 #
 # Only what ships is built (no tests); the Windows libraries come from tools/win64-deps' cache.
 set -euo pipefail
@@ -15,6 +16,7 @@ kinds=("$@")
 jobs=${JOBS:-$(nproc)}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+keep=${VANTORISK_REPRODUCIBLE_KEEP:-}  # a folder that keeps both builds' differing files
 fail() {
   echo "reproducible test: $*" >&2
   exit 1
@@ -95,6 +97,10 @@ while IFS= read -r file; do
   if ! cmp -s "$a" "$b"; then
     differ=1
     echo "reproducible test: $file differs between the two builds; first differing member: $(first_member "$a" "$b")" >&2
+    if [ -n "$keep" ]; then
+      mkdir -p "$keep/first" "$keep/second"
+      cp "$a" "$keep/first/" && cp "$b" "$keep/second/"
+    fi
     if command -v diffoscope >/dev/null; then
       diffoscope --text - "$a" "$b" 2>&1 | head -60 >&2 || true
     fi
