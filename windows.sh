@@ -20,6 +20,9 @@ name=vantorisk-$version-win64
 stage=$build/zip/$name
 rm -rf "$build/zip" "$build/$name.zip"
 mkdir -p "$stage/licences"
+# Every time stamp is the commit's (strip writes one into each program's header).
+epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || stat -c %Y CMakeLists.txt)}
+export SOURCE_DATE_EPOCH=$epoch
 for program in vantorisk vantorisk-replay; do
   x86_64-w64-mingw32-strip -o "$stage/$program.exe" "$build/$program.exe"
 done
@@ -42,7 +45,6 @@ if grep -rl '@[A-Za-z_][A-Za-z0-9_]*@' "$stage" --include='*.txt' --include=COPY
   echo "windows.sh: the files above hold a placeholder never filled in" >&2
   exit 1
 fi
-epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || stat -c %Y CMakeLists.txt)}
 chmod -R u=rwX,go=rX "$build/zip"
 find "$build/zip" -exec touch -h -d "@$epoch" {} +
 (cd "$build/zip" && find "$name" | LC_ALL=C sort | TZ=UTC zip -q -X -@ "../$name.zip")
