@@ -87,7 +87,24 @@ first_member() {
   while IFS= read -r member; do
     cmp -s "$unpack_a/$member" "$unpack_b/$member" || { echo "${member#./}"; return 0; }
   done <<<"$list"
-  echo "(no member's content: their order, times or owners)"
+  # The same contents: the first line where the two listings (names, order, modes, owners, times) part.
+  local listing_a listing_b
+  listing_a=$(listing "$a") listing_b=$(listing "$b")
+  local line
+  line=$(diff <(echo "$listing_a") <(echo "$listing_b") | sed -n 's/^< //p' | head -1 || true)
+  if [ -n "$line" ]; then
+    echo "the listing differs at: $line"
+  else
+    echo "(none: the archives differ in their own headers or compression)"
+  fi
+}
+
+listing() {
+  case $1 in
+  *.deb) ar tv "$1" && dpkg-deb --ctrl-tarfile "$1" | tar -tv --full-time && dpkg-deb --fsys-tarfile "$1" | tar -tv --full-time ;;
+  *.zip) zipinfo -l -T "$1" | sed 1d ;;
+  *.tar.gz) tar -tvzf "$1" --full-time ;;
+  esac
 }
 
 differ=0
