@@ -22,8 +22,8 @@ declare -A commands=(
   [page]="$build && ctest --preset web"
   # With how long the first Wine start and the Wine tests took.
   [windows]="$build && ctest --preset windows && cat build/windows-tests/wine-prefix.times"
-  # Built, installed, played and removed (as root; otherwise it says it skipped).
-  [package]="$build && tests/package/deb_test.sh build"
+  # Built, installed, played and removed (as root; otherwise it says it skipped); then built twice and compared.
+  [package]="$build && tests/package/deb_test.sh build && ctest --preset package"
 )
 if [ "${1:-}" = --stage ]; then  # one stage's commands, as tools/stage-guard runs them
   exec bash -euo pipefail -c "${commands[$2]}" </dev/null
