@@ -61,7 +61,8 @@ for program in vantorisk vantorisk-replay; do
   for flag in HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT; do
     echo "$flags" | grep -qw "$flag" || fail "$program.exe's DllCharacteristics lack $flag: $flags"
   done
-  x86_64-w64-mingw32-nm "$build/$program.exe" | grep -qw __stack_chk_fail ||
+  symbols=$(x86_64-w64-mingw32-nm "$build/$program.exe")
+  grep -qw __stack_chk_fail <<<"$symbols" ||
     fail "$program.exe was linked without the stack protector"
 done
 
