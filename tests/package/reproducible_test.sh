@@ -13,7 +13,7 @@ source=$(realpath "$1")
 shift
 kinds=("$@")
 [ ${#kinds[@]} -gt 0 ] || kinds=(deb zip page)
-jobs=${JOBS:-$(nproc)}
+jobs=$("$source/tools/jobs" "reproducible test")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 keep=${VANTORISK_REPRODUCIBLE_KEEP:-}  # a folder that keeps both builds' differing files
