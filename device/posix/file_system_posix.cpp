@@ -181,10 +181,12 @@ HostError HostFlushFile(HostFile file) {
 HostError HostTryLockFile(HostFile file) {
 #if defined(__EMSCRIPTEN__)
   // The lock across the page's tabs; once it is held, the file is what the store holds now, so the
-  // write that follows finds its end again as on a disk.
+  // write that follows finds its end again as on a disk. A store that cannot be read is a failed read,
+  // and nothing is written over what it holds.
   if (!WebStoreLock(Descriptor(file))) return HostError::Busy;
-  WebStoreRefreshFile(Descriptor(file));
-  return HostError::None;
+  if (WebStoreRefreshFile(Descriptor(file))) return HostError::None;
+  WebStoreUnlock();
+  return HostError::DeviceFault;
 #endif
   for (;;) {
     if (flock(Descriptor(file), LOCK_EX | LOCK_NB) == 0) return HostError::None;

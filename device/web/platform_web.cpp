@@ -290,9 +290,10 @@ EM_JS(void, StoreUnlock, (), { Module.vantoriskStore.unlock(); });
 EM_JS(bool, StoreMayHaveChanged, (const char* path),
       { return Module.vantoriskStore.mayHaveChanged(UTF8ToString(path)); });
 EM_ASYNC_JS(void, StoreRefreshPath, (const char* path), { await Module.vantoriskStore.refresh(UTF8ToString(path)); });
-EM_ASYNC_JS(void, StoreRefreshFile, (int fd), {
+// True once the copy of the open file `fd` is what the store holds.
+EM_ASYNC_JS(int, StoreRefreshFile, (int fd), {
   var stream = FS.getStream(fd);
-  if (stream) await Module.vantoriskStore.refresh(stream.path);
+  return !stream || (await Module.vantoriskStore.refresh(stream.path)) === '' ? 1 : 0;
 });
 
 }  // namespace
@@ -302,4 +303,4 @@ void WebStoreUnlock() { StoreUnlock(); }
 void WebStoreRefreshPath(const char* path) {
   if (StoreMayHaveChanged(path)) StoreRefreshPath(path);
 }
-void WebStoreRefreshFile(int fd) { StoreRefreshFile(fd); }
+bool WebStoreRefreshFile(int fd) { return StoreRefreshFile(fd) != 0; }

@@ -8,6 +8,7 @@ bool WebStoreLock(int fd);
 void WebStoreUnlock();
 
 // This tab's copy of the file at `path`, or of the open file `fd`, made what the store holds now;
-// the path is read again only when another tab may have written it since.
+// the path is read again only when another tab may have written it since. False when the store
+// could not be read for `fd`.
 void WebStoreRefreshPath(const char* path);
-void WebStoreRefreshFile(int fd);
+bool WebStoreRefreshFile(int fd);

@@ -1,7 +1,9 @@
 // The score file in the browser's store, one file for every tab of the page: re-read from the store
 // before it is opened when another tab may have written it, and always once its lock is held, the
-// lock held across tabs (the Web Locks API), and written back alone when the program flushes it, a
-// store that refuses or aborts the write told as such.
+// lock held across tabs (Web Locks, or where the origin has none a lock record in the store itself),
+// and written back alone when the program flushes it, a store that refuses or aborts the write told
+// as such. The database closes when another page asks to delete or upgrade it and opens again at the
+// next use, and whatever the store holds besides score files is passed over.
 // SPDX-License-Identifier: GPL-2.0-or-later
 Module.vantoriskStore = (function () {
   var release = null;  // lets go of the lock across tabs
@@ -37,11 +39,164 @@ Module.vantoriskStore = (function () {
     }
   }
 
+  // The database `name`, opened once and kept in IDBFS's cache. It closes when another page asks to
+  // delete or upgrade it, and is forgotten when the browser closes it (the site's data cleared), so
+  // that the next use opens it again. A database another page upgraded is opened at its own version.
+  function database(name, callback, anyVersion) {
+    var db = IDBFS.dbs[name];
+    if (db) return callback(null, db);
+    var request;
+    try {
+      request = anyVersion ? IDBFS.indexedDB().open(name) : IDBFS.indexedDB().open(name, IDBFS.DB_VERSION);
+    } catch (e) {
+      return callback(e);
+    }
+    request.onupgradeneeded = function () {
+      var db = request.result;
+      var files = db.objectStoreNames.contains(IDBFS.DB_STORE_NAME)
+        ? request.transaction.objectStore(IDBFS.DB_STORE_NAME) : db.createObjectStore(IDBFS.DB_STORE_NAME);
+      if (!files.indexNames.contains('timestamp')) files.createIndex('timestamp', 'timestamp', { unique: false });
+    };
+    request.onsuccess = function () {
+      var db = request.result;
+      var forgetIt = function () {
+        if (IDBFS.dbs[name] === db) delete IDBFS.dbs[name];
+      };
+      db.onversionchange = function () {
+        forgetIt();
+        db.close();
+      };
+      db.onclose = forgetIt;
+      if (!db.objectStoreNames.contains(IDBFS.DB_STORE_NAME)) {
+        db.close();
+        return callback(new Error('the store holds no files'));
+      }
+      IDBFS.dbs[name] = db;
+      callback(null, db);
+    };
+    request.onerror = function (event) {
+      event.preventDefault();
+      if (!anyVersion && request.error && request.error.name === 'VersionError') return database(name, callback, true);
+      callback(request.error || new Error('the store did not open'));
+    };
+  }
+
+  // A transaction on the files of `mount` in `mode`, given to `work`; a connection the browser has
+  // closed meanwhile is opened again once. `failed(error)` when there is none.
+  function transact(mount, mode, work, failed) {
+    var attempt = function (again) {
+      database(mount.mountpoint, function (error, db) {
+        if (error) return failed(error);
+        var transaction;
+        try {
+          transaction = db.transaction([IDBFS.DB_STORE_NAME], mode);
+        } catch (e) {
+          if (IDBFS.dbs[mount.mountpoint] === db) delete IDBFS.dbs[mount.mountpoint];
+          return again ? attempt(false) : failed(e);
+        }
+        work(transaction, transaction.objectStore(IDBFS.DB_STORE_NAME));
+      });
+    };
+    attempt(true);
+  }
+
+  // The bytes of a stored file's entry, or null for anything else the store may hold.
+  function bytesOf(entry) {
+    if (!entry || typeof entry !== 'object' || typeof entry.mode !== 'number' || !FS.isFile(entry.mode)) return null;
+    var contents = entry.contents;
+    if (contents instanceof Uint8Array) return contents;
+    if (ArrayBuffer.isView(contents)) return new Uint8Array(contents.buffer, contents.byteOffset, contents.byteLength);
+    if (contents instanceof ArrayBuffer) return new Uint8Array(contents);
+    return null;
+  }
+
+  // The stored file `path` into this tab's copy, its folders made as needed.
+  function copyIn(path, entry, bytes) {
+    FS.mkdirTree(PATH.dirname(path));
+    FS.writeFile(path, bytes);
+    var time = new Date(entry.timestamp).getTime();
+    if (time === time) FS.utime(path, time, time);
+  }
+
+  // The lock across tabs where the origin has no Web Locks: a record in the store that names its holder
+  // and the time it lapses. The store runs one writing transaction on its files at a time, for every
+  // tab, so a record is taken by one tab alone. The holder renews it while it holds it; a tab that ends
+  // without letting go holds it no longer than kLease.
+  var kLockKey = 'vantorisk-scores';  // no path: IDBFS and the start pass it over
+  var kLease = 4000;
+  var tab = Math.random().toString(36).slice(2) + Date.now().toString(36);
+  var taken = 0;
+  var held = null;  // { mount, owner, renewal } while this tab holds the record
+
+  // Takes the record if it is free or lapsed: resolves true once held, false when another tab holds it.
+  function takeRecord(mount) {
+    return new Promise(function (resolve) {
+      var owner = tab + '.' + ++taken;
+      transact(mount, 'readwrite', function (transaction, files) {
+        var won = false;
+        var get = files.get(kLockKey);
+        get.onsuccess = function () {
+          var lock = get.result;
+          if (lock && typeof lock.owner === 'string' && lock.until > Date.now() && lock.until < Date.now() + 2 * kLease)
+            return;
+          files.put({ owner: owner, until: Date.now() + kLease }, kLockKey);
+          won = true;
+        };
+        transaction.oncomplete = function () {
+          if (!won) return resolve(false);
+          held = { mount: mount, owner: owner, renewal: setInterval(renew, kLease / 4) };
+          resolve(true);
+        };
+        transaction.onabort = function () {
+          resolve(false);
+        };
+      }, function () {
+        resolve(false);
+      });
+    });
+  }
+
+  // Moves the held record's lapse on, while it is still this tab's.
+  function renew() {
+    var mine = held;
+    if (!mine) return;
+    transact(mine.mount, 'readwrite', function (transaction, files) {
+      var get = files.get(kLockKey);
+      get.onsuccess = function () {
+        if (get.result && get.result.owner === mine.owner) files.put({ owner: mine.owner, until: Date.now() + kLease }, kLockKey);
+      };
+    }, function () {});
+  }
+
+  // Lets go of the record, if it is still this tab's.
+  function dropRecord() {
+    var mine = held;
+    held = null;
+    if (!mine) return;
+    clearInterval(mine.renewal);
+    transact(mine.mount, 'readwrite', function (transaction, files) {
+      var get = files.get(kLockKey);
+      get.onsuccess = function () {
+        if (get.result && get.result.owner === mine.owner) files.delete(kLockKey);
+      };
+    }, function () {});
+  }
+  window.addEventListener('pagehide', function () {
+    if (held) dropRecord();
+  });
+
   return {
     // Takes the lock of the stored file `path` if no other tab holds it: true once held. A file the store
     // does not keep (a playback's own folder) is this tab's alone and needs none.
     lock: function (path) {
-      if (!navigator.locks || !mountOf(path)) return Promise.resolve(true);
+      var mount = mountOf(path);
+      if (!mount) return Promise.resolve(true);
+      if (!navigator.locks) {
+        return takeRecord(mount).then(function (won) {
+          if (won) release = dropRecord;
+          return won;
+        });
+      }
       return new Promise(function (resolve) {
         navigator.locks
           .request('vantorisk-scores', { ifAvailable: true }, function (lock) {
@@ -70,54 +225,89 @@ Module.vantoriskStore = (function () {
       return !fresh.has(path);
     },
 
-    // What the store holds now into this tab's copy of `path`, when the copy exists; a store that cannot
-    // be read leaves the copy as it is (the write that follows reports the store's failure).
+    // What the store holds now into this tab's copy of `path`; resolves to '' once the copy is that, else
+    // the store's error. A store holding no score file at `path` holds an empty one, made here only where
+    // a copy exists.
     refresh: function (path) {
       return new Promise(function (resolve) {
         var mount = mountOf(path);
-        if (!mount || !FS.analyzePath(path).exists) return resolve();
+        if (!mount) return resolve('');
         var heard = changes;
-        var read = function () {
-          if (others && changes === heard) fresh.add(path);
-          resolve();
+        var failed = function (error) {
+          resolve((error && error.name) || 'Error');
         };
-        IDBFS.getDB(mount.mountpoint, function (error, db) {
-          if (error) return resolve();
-          try {
-            var get = db.transaction([IDBFS.DB_STORE_NAME], 'readonly').objectStore(IDBFS.DB_STORE_NAME).get(path);
-            get.onsuccess = function () {
-              var entry = get.result;
-              // A file the store has never held is empty there.
-              var contents = entry && entry.contents ? entry.contents : new Uint8Array(0);
-              FS.writeFile(path, contents);
-              if (entry && entry.timestamp) FS.utime(path, entry.timestamp, entry.timestamp);
-              read();
-            };
-            get.onerror = function (event) {
-              event.preventDefault();
-              resolve();
-            };
-          } catch (e) {
-            resolve();
-          }
-        });
+        transact(mount, 'readonly', function (transaction, files) {
+          var get = files.get(path);
+          get.onsuccess = function () {
+            var entry = get.result;
+            var bytes = bytesOf(entry);
+            try {
+              if (bytes) copyIn(path, entry, bytes);
+              else if (FS.analyzePath(path).exists) FS.writeFile(path, new Uint8Array(0));
+            } catch (e) {
+              return failed(e);
+            }
+            if (others && changes === heard) fresh.add(path);
+            resolve('');
+          };
+          get.onerror = function (event) {
+            event.preventDefault();
+            failed(get.error);
+          };
+          transaction.onabort = function () {
+            failed(transaction.error || get.error);
+          };
+        }, failed);
       });
     },
 
+    // The score folder `mountpoint` from the store into this tab, before the game starts: every stored
+    // file under it; anything else is passed over with a word in the console. `done(why)`, '' once read.
+    load: function (mountpoint, done) {
+      var mount = mountOf(mountpoint + '/x');
+      if (!mount) return done('');
+      var failed = function (error) {
+        done(String((error && (error.message || error.name)) || error));
+      };
+      transact(mount, 'readonly', function (transaction, files) {
+        var cursor = files.openCursor();
+        var passed = [];
+        cursor.onsuccess = function () {
+          var at = cursor.result;
+          if (!at) {
+            if (passed.length) console.warn('The page\'s store holds what is not a score file, passed over: ' + passed.join(', '));
+            return done('');
+          }
+          var key = at.primaryKey, bytes = bytesOf(at.value);
+          var inside = typeof key === 'string' && key.indexOf(mountpoint + '/') === 0;
+          var folder = at.value && typeof at.value.mode === 'number' && FS.isDir(at.value.mode) && !('contents' in at.value);
+          try {
+            if (inside && bytes) copyIn(key, at.value, bytes);
+            else if (key !== kLockKey && !(inside && folder)) passed.push(JSON.stringify(key));
+          } catch (e) {
+            passed.push(JSON.stringify(key));  // a file where a folder of its path should be
+          }
+          at.continue();
+        };
+        transaction.onabort = function () {
+          failed(transaction.error);
+        };
+      }, failed);
+    },
+
     // This tab's copy of `path` into the store, alone: '' once the store holds it, else why not
-    // ('QuotaExceededError' for a store over its quota).
+    // ('QuotaExceededError' for a store over its quota, 'LockLost' when the lock record is another tab's).
     save: function (path) {
       return new Promise(function (resolve) {
         var mount = mountOf(path);
         if (!mount) return resolve('');
-        IDBFS.getDB(mount.mountpoint, function (error, db) {
-          if (error) return resolve(error.name || 'Error');
+        var why = '';
+        var mine = held;
+        transact(mount, 'readwrite', function (transaction, files) {
           try {
             var node = FS.lookupPath(path).node;
             var stat = FS.stat(path);
             var entry = { timestamp: stat.mtime, mode: stat.mode, contents: MEMFS.getFileDataAsTypedArray(node) };
-            var transaction = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
-            var why = '';
             transaction.oncomplete = function () {
               if (others) {
                 fresh.add(path);
@@ -132,10 +322,19 @@ Module.vantoriskStore = (function () {
             transaction.onabort = function () {
               resolve(why || (transaction.error && transaction.error.name) || 'AbortError');
             };
-            transaction.objectStore(IDBFS.DB_STORE_NAME).put(entry, path);
+            if (!mine) return files.put(entry, path);
+            // Written only while the lock record is still this tab's.
+            var get = files.get(kLockKey);
+            get.onsuccess = function () {
+              if (get.result && get.result.owner === mine.owner) return files.put(entry, path);
+              why = 'LockLost';
+              transaction.abort();
+            };
           } catch (e) {
             resolve(e.name || 'Error');
           }
+        }, function (error) {
+          resolve((error && error.name) || 'Error');
         });
       });
     },

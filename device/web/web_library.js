@@ -1,5 +1,5 @@
 // The score file's flush in the browser: waits for IndexedDB through Asyncify and reports a failed
-// write as EIO, a store over its quota as ENOSPC. The file system's own version hands that error back
+// write as EIO, a store over its quota as ENOSPC, a lock record another tab took over as EBUSY. The file system's own version hands that error back
 // in a form the program reads as success, so a record that never reached the store would pass as saved.
 // SPDX-License-Identifier: GPL-2.0-or-later
 mergeInto(LibraryManager.library, {
@@ -12,7 +12,8 @@ mergeInto(LibraryManager.library, {
     return Asyncify.handleSleep(function (wakeUp) {
       Module.vantoriskStore.save(stream.path).then(function (why) {
         if (!why) wakeUp(0);
-        else wakeUp(why === 'QuotaExceededError' ? {{{ cDefine('ENOSPC') }}} : {{{ cDefine('EIO') }}});
+        else if (why === 'QuotaExceededError') wakeUp({{{ cDefine('ENOSPC') }}});
+        else wakeUp(why === 'LockLost' ? {{{ cDefine('EBUSY') }}} : {{{ cDefine('EIO') }}});
       });
     });
   },

@@ -275,14 +275,15 @@ Module.vantorisk = (function () {
     v.wakeUp();
   });
 
-  // The score folder lives in IndexedDB: loaded before the game starts, saved by each file flush.
+  // The score folder lives in IndexedDB: loaded before the game starts (store.js, which passes over
+  // whatever else the store holds), saved by each file flush.
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function () {
     FS.mkdir('/vantorisk');
     FS.mount(IDBFS, {}, '/vantorisk');
     addRunDependency('vantorisk-scores');
-    FS.syncfs(true, function (error) {
-      if (error) v.storageError = String(error && error.message ? error.message : error);
+    Module.vantoriskStore.load('/vantorisk', function (why) {
+      v.storageError = why;
       removeRunDependency('vantorisk-scores');
     });
   });

@@ -57,7 +57,9 @@ export function servePage(folder, overrides = {}) {
 export async function launchBrowser(puppeteer) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vantorisk-chromium-'));
   const args = ['--headless', '--disable-gpu', '--enable-unsafe-swiftshader', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
+    '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
+    // A host name that is not localhost, for the page served over plain HTTP from an origin that is not secure.
+    '--host-resolver-rules=MAP vantorisk.test 127.0.0.1'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');  // Chromium refuses root otherwise
   const browser = await puppeteer.launch({
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: true, args, pipe: true,

@@ -17,6 +17,7 @@ import {
 } from './browser.mjs';
 import { deviceTests } from './device_tests.mjs';
 import { pageTests } from './page_tests.mjs';
+import { storeTests } from './store_tests.mjs';
 
 const listing = process.argv[2] === '--list';
 const [pageFolder, modulesFolder, replay, ...chosen] = process.argv.slice(2);
@@ -630,6 +631,7 @@ const tests = {
 
 Object.assign(tests, pageTests({ replay, pageFolder, expectScreen, expect }));
 Object.assign(tests, deviceTests({ replay, expectScreen, expect }));
+Object.assign(tests, storeTests({ expect }));
 
 // These run again on the 2D canvas the page falls back to without WebGL.
 const kBothPaths = ['screensMatchTheRunner', 'pictureFillsAnyPageSharply', 'everyPresentedScreenIsSeen'];

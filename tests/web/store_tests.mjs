@@ -1,0 +1,307 @@
+// The page's score store against other tabs and other pages of its origin, in headless Chromium: the
+// lock across tabs with and without Web Locks (a plain-HTTP host has none), a failed read under the
+// lock, foreign entries in the store, another page deleting or upgrading the database, cleared site data.
+// SPDX-License-Identifier: GPL-2.0-or-later
+import { openPage, setHidden, sleep, typeTokens, waitForFrames } from './browser.mjs';
+
+const kFile = '/vantorisk/scores.dat';
+
+// The same page on a host name that is not localhost (launchBrowser maps it to 127.0.0.1): plain HTTP
+// there is not a secure origin, so the browser gives it no Web Locks.
+export const insecureUrl = (url) => url.replace('127.0.0.1', 'vantorisk.test');
+
+// Removes Web Locks before the page's scripts run, as an origin without them has it.
+const withoutWebLocks = (page) => page.evaluateOnNewDocument(() => {
+  delete Navigator.prototype.locks;
+});
+
+// The origins the store must be safe on: Web Locks, 127.0.0.1 with them taken away, a plain-HTTP host.
+const kOrigins = [
+  ['with Web Locks', (url) => url, null],
+  ['without Web Locks on 127.0.0.1', (url) => url, withoutWebLocks],
+  ['on a plain-HTTP host', insecureUrl, null],
+];
+
+// What the store holds at `key` as text; '' for nothing, the value's JSON when it is not a file's bytes.
+function storedText(page, key = kFile) {
+  return page.evaluate((key) => new Promise((resolve, reject) => {
+    const request = indexedDB.open('/vantorisk');
+    request.onerror = () => reject(new Error(`the store did not open: ${request.error}`));
+    request.onsuccess = () => {
+      const db = request.result;
+      const get = db.transaction(['FILE_DATA'], 'readonly').objectStore('FILE_DATA').get(key);
+      get.onsuccess = () => {
+        const entry = get.result;
+        db.close();
+        if (!entry) resolve('');
+        else if (ArrayBuffer.isView(entry.contents)) resolve(new TextDecoder('latin1').decode(entry.contents));
+        else resolve(JSON.stringify(entry));
+      };
+    };
+  }), key);
+}
+
+// Puts `value` at `key` in the store behind the page's back.
+function putEntry(page, key, value) {
+  return page.evaluate((key, value) => new Promise((resolve, reject) => {
+    const request = indexedDB.open('/vantorisk');
+    request.onsuccess = () => {
+      const db = request.result;
+      const transaction = db.transaction(['FILE_DATA'], 'readwrite');
+      transaction.objectStore('FILE_DATA').put(value === 'folder' ? { timestamp: new Date(), mode: 16895 }
+        : value === 'bytes' ? { timestamp: new Date(), mode: 33206, contents: new TextEncoder().encode('Eve 0 \r\n') }
+        : value, key);
+      transaction.oncomplete = () => {
+        db.close();
+        resolve();
+      };
+      transaction.onabort = () => reject(new Error(`the put was refused: ${transaction.error}`));
+    };
+  }), key, value);
+}
+
+// Keeps a tab shown and its timers running as a window of its own would.
+async function keepActive(page) {
+  const cdp = await page.createCDPSession();
+  await cdp.send('Emulation.setFocusEmulationEnabled', { enabled: true });
+  await cdp.send('Page.setWebLifecycleState', { state: 'active' });
+  await setHidden(page, false);
+}
+
+const storeText = (page) => page.evaluate((file) => {
+  try {
+    return new TextDecoder('latin1').decode(FS.readFile(file));
+  } catch (e) {
+    return '';
+  }
+}, kFile);
+
+export function storeTests({ expect }) {
+  // Saves `name` from the menu and waits until the tab's copy holds it; false if it did not in time.
+  async function save(page, name) {
+    await typeTokens(page, `x 1 Esc ${[...name].join(' ')}`);
+    await page.waitForFunction(() => Module.vantorisk.forever, { timeout: 10000 });
+    await page.keyboard.press('Enter');
+    return page.waitForFunction((file, name) => {
+      try {
+        return new TextDecoder('latin1').decode(FS.readFile(file)).includes(name + ' 0 ');
+      } catch (e) {
+        return false;
+      }
+    }, { timeout: 10000 }, kFile, name).then(() => true, () => false);
+  }
+
+  return {
+    // Three tabs of one profile saving at once on a plain-HTTP host, which has no Web Locks, keep every
+    // record, in every one of 20 trials.
+    async threeTabsSavingAtOnceWithoutWebLocksKeepEveryRecord(browser, url) {
+      const trials = 20;
+      const names = ['Ann', 'Bob', 'Cy'];
+      let kept = 0, lastFile = '';
+      for (let trial = 0; trial < trials; ++trial) {
+        const context = await browser.createBrowserContext();
+        const tabs = await Promise.all(names.map(() => openPage(context, insecureUrl(url))));
+        if (trial === 0) {
+          const locks = await tabs[0].evaluate(() => 'locks' in navigator);
+          expect(!locks, `the page at ${insecureUrl(url)} has Web Locks: it is not the origin without them`);
+        }
+        for (const tab of tabs) await keepActive(tab);
+        await Promise.all(tabs.map((tab) => waitForFrames(tab)));
+        await Promise.all(tabs.map((tab, i) => typeTokens(tab, `x 1 Esc ${[...names[i]].join(' ')}`)));
+        await Promise.all(tabs.map((tab) => tab.waitForFunction(() => Module.vantorisk.forever, { timeout: 10000 })));
+        await Promise.all(tabs.map((tab) => tab.keyboard.press('Enter')));
+        await Promise.all(tabs.map((tab) => tab.waitForFunction((file) => {
+          try {
+            return FS.readFile(file).length > 0 && !Module.vantorisk.forever;
+          } catch (e) {
+            return false;
+          }
+        }, { timeout: 10000 }, kFile).catch(() => {})));
+        await sleep(300);
+        lastFile = await storedText(tabs[0]);
+        const ended = await Promise.all(tabs.map((tab) => tab.evaluate(() => Module.vantorisk.ended)));
+        expect(ended.every((how) => how === ''), `trial ${trial}: a save ended the run: ${JSON.stringify(ended)}`);
+        if (names.every((name) => lastFile.includes(`${name} 0 \r\n`))) ++kept;
+        await context.close();
+      }
+      expect(kept === trials, `every record was kept in ${kept} of ${trials} trials; the last store held ${JSON.stringify(lastFile)}`);
+      return `${kept} of ${trials} trials kept all three records`;
+    },
+
+    // While one tab holds the score file's lock, no other tab is given it, whatever the origin: another
+    // tab's save waits and writes nothing, and goes through once the lock is let go.
+    async aHeldLockKeepsEveryOtherTabOut(browser, url) {
+      for (const [where, address, beforeLoad] of kOrigins) {
+        const context = await browser.createBrowserContext();
+        const holder = await openPage(context, address(url), { beforeLoad });
+        const other = await openPage(context, address(url), { beforeLoad, window: true });
+        await keepActive(holder);
+        await keepActive(other);
+        await Promise.all([waitForFrames(holder), waitForFrames(other)]);
+        const lock = (page) => page.evaluate((file) => Module.vantoriskStore.lock(file), kFile);
+        expect(await lock(holder), `${where}: the first tab was refused the free lock`);
+        expect(!(await lock(other)), `${where}: a second tab was given the lock another tab holds`);
+        await typeTokens(other, 'x 1 Esc B o b');
+        await other.waitForFunction(() => Module.vantorisk.forever, { timeout: 10000 });
+        await other.keyboard.press('Enter');
+        await sleep(1000);
+        const during = await storedText(holder);
+        expect(!during.includes('Bob'), `${where}: a tab saved while another held the lock: the store holds ${JSON.stringify(during)}`);
+        await holder.evaluate(() => Module.vantoriskStore.unlock());
+        await other.waitForFunction(() => !Module.vantorisk.forever || Module.vantorisk.ended !== '', { timeout: 5000 }).catch(() => {});
+        await sleep(500);
+        const after = await storedText(holder);
+        const ended = await other.evaluate(() => Module.vantorisk.ended);
+        expect(ended === '' && after === 'Bob 0 \r\n',
+          `${where}: once the lock was let go the waiting save ended '${ended}' and the store holds ${JSON.stringify(after)}`);
+        expect(await lock(holder), `${where}: the lock was not free again after the save`);
+        await context.close();
+      }
+    },
+
+    // A tab that ends while it holds the lock keeps no other tab out for good.
+    async aLockHeldByAClosedTabIsFreedAgain(browser, url) {
+      const context = await browser.createBrowserContext();
+      const address = insecureUrl(url);
+      const holder = await openPage(context, address);
+      await waitForFrames(holder);
+      expect(await holder.evaluate((file) => Module.vantoriskStore.lock(file), kFile), 'the free lock was refused');
+      const cdp = await holder.createCDPSession();
+      await cdp.send('Page.crash').catch(() => {});
+      const other = await openPage(context, address);
+      await keepActive(other);
+      await waitForFrames(other);
+      const saved = await save(other, 'Bob');
+      await sleep(300);
+      const ended = await other.evaluate(() => Module.vantorisk.ended);
+      const file = await storedText(other);
+      await context.close();
+      expect(saved && ended === '' && file === 'Bob 0 \r\n',
+        `after the lock's holder crashed a save ended '${ended}' and the store holds ${JSON.stringify(file)}`);
+    },
+
+    // A read of the store that fails under the lock ends the save with the table's read failure, and
+    // nothing is written: the record another tab stored stays.
+    async aFailedReadUnderTheLockWritesNothing(browser, url) {
+      const context = await browser.createBrowserContext();
+      const page = await openPage(context, url, {
+        beforeLoad: (page) => page.evaluateOnNewDocument((file) => {
+          const get = IDBObjectStore.prototype.get;
+          IDBObjectStore.prototype.get = function (key) {
+            const request = get.apply(this, arguments);
+            if (window.vantoriskFailReads && key === file) this.transaction.abort();
+            return request;
+          };
+        }, kFile),
+      });
+      await keepActive(page);
+      await waitForFrames(page);
+      expect(await save(page, 'Ann'), 'the first save did not go through');
+      await sleep(300);
+      await putEntry(page, kFile, 'bytes');  // another tab's save: Eve alone
+      await page.evaluate(() => { window.vantoriskFailReads = true; });
+      await typeTokens(page, 'x 1 Esc B o b Enter');
+      await page.waitForFunction(() => Module.vantorisk.forever, { timeout: 10000 }).catch(() => {});
+      await typeTokens(page, 'x');
+      await page.waitForFunction(() => Module.vantorisk.ended !== '', { timeout: 5000 }).catch(() => {});
+      const ended = await page.evaluate(() => Module.vantorisk.ended);
+      await page.evaluate(() => { window.vantoriskFailReads = false; });
+      const file = await storedText(page);
+      await context.close();
+      expect(file === 'Eve 0 \r\n', `after a failed read under the lock the store holds ${JSON.stringify(file)}, not Eve's record alone`);
+      expect(ended === 'failure: Device I/O error', `the save after a failed read ended '${ended}', not the failure 'Device I/O error'`);
+    },
+
+    // Whatever another page left in the store, the page starts and saves: an entry that is not a
+    // score file is passed over, and the save puts the score file in its place.
+    async foreignEntriesInTheStoreLeaveThePageWorking(browser, url) {
+      const kinds = [
+        ['a value that is not an entry', kFile, 'not bytes'],
+        ['contents that are not bytes', kFile, { timestamp: 5, mode: 33206, contents: 'Eve 0 ' }],
+        ['a folder in the file\'s place', kFile, 'folder'],
+        ['an entry outside the folder', 42, { timestamp: new Date(0).toISOString(), contents: [1, 2] }],
+      ];
+      for (const [kind, key, value] of kinds) {
+        const context = await browser.createBrowserContext();
+        const first = await openPage(context, url);
+        await waitForFrames(first);
+        await putEntry(first, key, value);
+        await first.close();
+        const page = await openPage(context, url);
+        await keepActive(page);
+        const started = await waitForFrames(page).then(() => true, () => false);
+        expect(started, `with ${kind} in the store the page never showed a frame; it threw: ${page.errors.join('; ')}`);
+        const saved = await save(page, 'Ann');
+        await sleep(300);
+        const ended = await page.evaluate(() => Module.vantorisk.ended);
+        const file = await storedText(page);
+        await context.close();
+        expect(saved && ended === '' && file === 'Ann 0 \r\n',
+          `with ${kind} in the store a save ended '${ended}' and the store holds ${JSON.stringify(file)}`);
+      }
+    },
+
+    // Another page's request to delete or upgrade the database is answered at once, a new tab starts
+    // after it, and the open tab's next save goes through.
+    async aDeleteOrUpgradeRequestIsAnswered(browser, url) {
+      const requests = [
+        ['delete', () => indexedDB.deleteDatabase('/vantorisk')],
+        ['upgrade', () => indexedDB.open('/vantorisk', 1000)],
+      ];
+      for (const [what, request] of requests) {
+        const context = await browser.createBrowserContext();
+        const page = await openPage(context, url);
+        await keepActive(page);
+        await waitForFrames(page);
+        expect(await save(page, 'Ann'), `${what}: the first save did not go through`);
+        const other = await openPage(context, url, { window: true });
+        await waitForFrames(other);
+        const answer = await other.evaluate((source) => new Promise((resolve) => {
+          const request = (0, eval)(source)();
+          request.onsuccess = () => {
+            if (request.result) request.result.close();
+            resolve('answered');
+          };
+          request.onerror = () => resolve(`refused: ${request.error}`);
+          setTimeout(() => resolve('never answered in 5 s'), 5000);
+        }), `(${request})`);
+        expect(answer === 'answered', `${what}: another page's request was ${answer}`);
+        const fresh = await openPage(context, url, { window: true });
+        const started = await waitForFrames(fresh).then(() => true, () => false);
+        expect(started, `${what}: a new tab never showed a frame after the request`);
+        await fresh.close();
+        const saved = await save(page, 'Bob');
+        await sleep(300);
+        const ended = await page.evaluate(() => Module.vantorisk.ended);
+        const file = await storedText(other);
+        await context.close();
+        expect(saved && ended === '' && file.includes('Bob 0 \r\n'),
+          `${what}: the open tab's save after the request ended '${ended}' and the store holds ${JSON.stringify(file)}`);
+      }
+    },
+
+    // After the site's data is cleared the next save stores its record again, and every one after it.
+    async aSaveAfterClearedSiteDataGoesThrough(browser, url) {
+      const context = await browser.createBrowserContext();
+      const page = await openPage(context, url);
+      await keepActive(page);
+      await waitForFrames(page);
+      expect(await save(page, 'Ann'), 'the first save did not go through');
+      await sleep(300);
+      const cdp = await page.createCDPSession();
+      await cdp.send('Storage.clearDataForOrigin', { origin: new URL(url).origin, storageTypes: 'indexeddb' });
+      await sleep(300);
+      const results = [];
+      for (const name of ['Bob', 'Cy']) {
+        const saved = await save(page, name);
+        await sleep(300);
+        results.push({ saved, ended: await page.evaluate(() => Module.vantorisk.ended), file: await storedText(page) });
+        if (!saved) break;
+      }
+      await context.close();
+      const last = results[results.length - 1];
+      expect(results.length === 2 && last.ended === '' && last.file === 'Bob 0 \r\nCy 0 \r\n',
+        `after the site's data was cleared the saves gave ${JSON.stringify(results)}`);
+    },
+  };
+}
