@@ -293,7 +293,7 @@ EM_ASYNC_JS(void, StoreRefreshPath, (const char* path), { await Module.vantorisk
 // True once the copy of the open file `fd` is what the store holds.
 EM_ASYNC_JS(int, StoreRefreshFile, (int fd), {
   var stream = FS.getStream(fd);
-  return !stream || (await Module.vantoriskStore.refresh(stream.path)) === '' ? 1 : 0;
+  return stream ? (await Module.vantoriskStore.refresh(stream.path)).length == 0 : 1;
 });
 
 }  // namespace

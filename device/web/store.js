@@ -123,7 +123,7 @@ Module.vantoriskStore = (function () {
   // tab, so a record is taken by one tab alone. The holder renews it while it holds it; a tab that ends
   // without letting go holds it no longer than kLease.
   var kLockKey = 'vantorisk-scores';  // no path: IDBFS and the start pass it over
-  var kLease = 4000;
+  var kLease = 2000;  // under the game's wait for a lock, so a crashed holder fails no save
   var tab = Math.random().toString(36).slice(2) + Date.now().toString(36);
   var taken = 0;
   var held = null;  // { mount, owner, renewal } while this tab holds the record

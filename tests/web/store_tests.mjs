@@ -25,6 +25,7 @@ const kOrigins = [
 // What the store holds at `key` as text; '' for nothing, the value's JSON when it is not a file's bytes.
 function storedText(page, key = kFile) {
   return page.evaluate((key) => new Promise((resolve, reject) => {
+    setTimeout(() => reject(new Error('the store did not answer a read in 5 s')), 5000);
     const request = indexedDB.open('/vantorisk');
     request.onerror = () => reject(new Error(`the store did not open: ${request.error}`));
     request.onsuccess = () => {
@@ -93,12 +94,12 @@ export function storeTests({ expect }) {
 
   return {
     // Three tabs of one profile saving at once on a plain-HTTP host, which has no Web Locks, keep every
-    // record, in every one of 20 trials.
+    // record, in every one of 20 trials (four at a time, each in a profile of its own).
     async threeTabsSavingAtOnceWithoutWebLocksKeepEveryRecord(browser, url) {
-      const trials = 20;
+      const trials = 20, together = 4;
       const names = ['Ann', 'Bob', 'Cy'];
-      let kept = 0, lastFile = '';
-      for (let trial = 0; trial < trials; ++trial) {
+      let kept = 0, lost = '';
+      const play = async (trial) => {
         const context = await browser.createBrowserContext();
         const tabs = await Promise.all(names.map(() => openPage(context, insecureUrl(url))));
         if (trial === 0) {
@@ -118,13 +119,16 @@ export function storeTests({ expect }) {
           }
         }, { timeout: 10000 }, kFile).catch(() => {})));
         await sleep(300);
-        lastFile = await storedText(tabs[0]);
         const ended = await Promise.all(tabs.map((tab) => tab.evaluate(() => Module.vantorisk.ended)));
         expect(ended.every((how) => how === ''), `trial ${trial}: a save ended the run: ${JSON.stringify(ended)}`);
-        if (names.every((name) => lastFile.includes(`${name} 0 \r\n`))) ++kept;
+        const file = await storedText(tabs[0]);
+        if (names.every((name) => file.includes(`${name} 0 \r\n`))) ++kept;
+        else lost = file;
         await context.close();
-      }
-      expect(kept === trials, `every record was kept in ${kept} of ${trials} trials; the last store held ${JSON.stringify(lastFile)}`);
+      };
+      for (let trial = 0; trial < trials; trial += together)
+        await Promise.all(Array.from({ length: together }, (_, k) => play(trial + k)));
+      expect(kept === trials, `every record was kept in ${kept} of ${trials} trials; a store that lost one held ${JSON.stringify(lost)}`);
       return `${kept} of ${trials} trials kept all three records`;
     },
 
@@ -167,7 +171,7 @@ export function storeTests({ expect }) {
       await waitForFrames(holder);
       expect(await holder.evaluate((file) => Module.vantoriskStore.lock(file), kFile), 'the free lock was refused');
       const cdp = await holder.createCDPSession();
-      await cdp.send('Page.crash').catch(() => {});
+      await Promise.race([cdp.send('Page.crash').catch(() => {}), sleep(2000)]);
       const other = await openPage(context, address);
       await keepActive(other);
       await waitForFrames(other);
@@ -221,6 +225,7 @@ export function storeTests({ expect }) {
         ['a folder in the file\'s place', kFile, 'folder'],
         ['an entry outside the folder', 42, { timestamp: new Date(0).toISOString(), contents: [1, 2] }],
       ];
+      const problems = [];
       for (const [kind, key, value] of kinds) {
         const context = await browser.createBrowserContext();
         const first = await openPage(context, url);
@@ -230,15 +235,20 @@ export function storeTests({ expect }) {
         const page = await openPage(context, url);
         await keepActive(page);
         const started = await waitForFrames(page).then(() => true, () => false);
-        expect(started, `with ${kind} in the store the page never showed a frame; it threw: ${page.errors.join('; ')}`);
+        if (!started) {
+          problems.push(`with ${kind} in the store the page never showed a frame (it threw: ${page.errors.join('; ')})`);
+          await context.close();
+          continue;
+        }
         const saved = await save(page, 'Ann');
         await sleep(300);
         const ended = await page.evaluate(() => Module.vantorisk.ended);
         const file = await storedText(page);
         await context.close();
-        expect(saved && ended === '' && file === 'Ann 0 \r\n',
-          `with ${kind} in the store a save ended '${ended}' and the store holds ${JSON.stringify(file)}`);
+        if (!saved || ended !== '' || file !== 'Ann 0 \r\n')
+          problems.push(`with ${kind} in the store a save ended '${ended}' and the store holds ${JSON.stringify(file)}`);
       }
+      expect(problems.length === 0, problems.join('; '));
     },
 
     // Another page's request to delete or upgrade the database is answered at once, a new tab starts
