@@ -241,13 +241,14 @@ void BlendBest(const std::uint32_t* a, const std::uint32_t* b, int weight, int w
 }
 
 #if defined(__SSE2__)
-// The last-level cache's size as the system tells it, or 16 MiB where it does not. (Only where the
-// output can stream: the page, which cannot, links no file reading for it.)
+// The last-level cache's size as the system tells it, at most 16 MiB: a server's cache of hundreds of
+// MB is shared by all its cores, and output that large is cold by the time anyone reads it. (Only
+// where the output can stream: the page, which cannot, links no file reading for it.)
 std::size_t LastLevelCacheBytes() {
   std::size_t bytes = 16u << 20;
   if (std::FILE* file = std::fopen("/sys/devices/system/cpu/cpu0/cache/index3/size", "r")) {
     unsigned long kib = 0;
-    if (std::fscanf(file, "%luK", &kib) == 1 && kib >= 1024) bytes = kib << 10;
+    if (std::fscanf(file, "%luK", &kib) == 1 && kib >= 1024) bytes = std::min<std::size_t>(kib << 10, bytes);
     std::fclose(file);
   }
   return bytes;
