@@ -1,4 +1,4 @@
-// Speed of a full turn's redraw against a plain clear of the 640 x 480 buffer.
+// A full turn's redraw (the game's DrawField, the walker and the scores) against a clear of the 640 x 480 buffer.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <benchmark/benchmark.h>
 
@@ -7,6 +7,7 @@
 
 #include "device/input.h"
 #include "device/screen.h"
+#include "game/board.h"
 
 namespace {
 
@@ -27,14 +28,7 @@ void BM_TurnRedraw(benchmark::State& state) {
   FillBox(0, 0, 30, 30, 15);
   CaptureImage(0, 0, 30, 30, walker);
   for (auto _ : state) {
-    ClearScreen();
-    DrawStarField(1000, 639, 479);
-    DrawBox(60, 60, 450, 450, 15);
-    FillBox(60, 330, 90, 360, 4);
-    DrawLine(70, 335, 70, 355, 15);
-    DrawLine(70, 335, 80, 335, 15);
-    DrawLine(70, 345, 80, 345, 15);
-    DrawLine(70, 355, 80, 355, 15);
+    DrawField();  // the game's own
     PutImageXor(420, 60, walker);
     LocateText(14, 65);
     PrintText("SCORE");

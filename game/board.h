@@ -40,5 +40,8 @@ enum class TurnEvent { None, Exit, Bomb };
 // and the status lines. On Exit or Bomb the turn stops there and a new board is due.
 TurnEvent PlayTurn(GameState& game);
 
+// The field each turn starts from: the star field, the board's frame and the exit cell with its E.
+void DrawField();
+
 // Moves the player for an arrow key; false for Escape, which ends the game.
 bool ActOnKey(GameState& game, const KeyCode& key);

@@ -33,6 +33,8 @@ void ThrowIfOnTeleport(GameState& game, int k) {
   game.playerY = static_cast<float>((PickRandom(13) + 2) * 30);
 }
 
+}  // namespace
+
 void DrawField() {
   ClearScreen();
   DrawStarField(1000, 639, 479);
@@ -43,8 +45,6 @@ void DrawField() {
   DrawLine(70, 345, 80, 345, 15);
   DrawLine(70, 355, 80, 355, 15);
 }
-
-}  // namespace
 
 TurnEvent PlayTurn(GameState& game) {
   DrawField();
