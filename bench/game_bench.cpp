@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "device/headless/headless.h"
-#include "device/host/key_script.h"
 #include "device/input.h"
+#include "device/keys/key_script.h"
 #include "device/screen.h"
 #include "game/board.h"
 #include "scores/scores.h"

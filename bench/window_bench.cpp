@@ -14,7 +14,7 @@
 #endif
 
 #include "bench/scaler_f9cbe9a.h"
-#include "device/host/frame_convert.h"
+#include "device/backend_kit/frame_convert.h"
 #include "device/input.h"
 #include "device/random.h"
 #include "device/screen.h"

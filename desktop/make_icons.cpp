@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "device/host/png_file.h"
+#include "device/backend_kit/png_file.h"
 #include "device/screen.h"
 #include "game/game.h"
 

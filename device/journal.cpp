@@ -14,7 +14,7 @@
 
 #include "device/failure.h"
 #include "device/file_system.h"
-#include "device/host/key_script.h"
+#include "device/keys/key_script.h"
 #include "device/platform.h"
 #include "device/shown.h"
 

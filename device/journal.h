@@ -1,6 +1,6 @@
 // A session's journal: every press written down with its input step as it comes, and a recording
 // played back at its pace in place of the keyboard. The input services call it; it is written in the
-// key-script language, so it is implemented beside that language (device/host/journal.cpp).
+// key-script language (device/keys/key_script.h).
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "device/backend_kit/settings_file.h"
 #include "device/file_system.h"
-#include "device/host/key_script.h"
-#include "device/host/settings_file.h"
 #include "device/journal.h"
+#include "device/keys/key_script.h"
 #include "device/shown.h"
 
 #include "device/sdl/window.h"

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "device/backend_kit/png_file.h"
 #include "device/file_system.h"
 #include "device/headless/headless.h"
-#include "device/host/key_script.h"
-#include "device/host/key_table.h"
-#include "device/host/png_file.h"
 #include "device/journal.h"
+#include "device/keys/key_script.h"
+#include "device/keys/key_table.h"
 #include "device/screen.h"
 #include "device/shown.h"
 #include "scores/scores.h"

@@ -1,6 +1,6 @@
 // Colour numbers to window pixels through the 16 colours, two pixels per table look-up.
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "device/host/frame_convert.h"
+#include "device/backend_kit/frame_convert.h"
 
 #include <algorithm>
 #include <array>

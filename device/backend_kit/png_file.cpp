@@ -1,6 +1,6 @@
 // PNG output through libpng: screens of colour numbers, and window pictures in 32-bit colour.
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "device/host/png_file.h"
+#include "device/backend_kit/png_file.h"
 
 #include <png.h>
 

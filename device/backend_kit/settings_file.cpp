@@ -1,6 +1,6 @@
 // The desktop game's settings file: parsed line by line, written whole beside the old one and renamed over it.
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "device/host/settings_file.h"
+#include "device/backend_kit/settings_file.h"
 
 #include <charconv>
 #include <chrono>

@@ -1,6 +1,6 @@
 // The line input's cursor: its blinking on the platform's clock and its underline over a frame.
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "device/host/text_cursor.h"
+#include "device/backend_kit/text_cursor.h"
 
 #include <algorithm>
 #include <cmath>

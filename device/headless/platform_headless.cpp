@@ -6,9 +6,9 @@
 #include <limits>
 #include <utility>
 
+#include "device/backend_kit/png_file.h"
 #include "device/failure.h"
 #include "device/headless/headless.h"
-#include "device/host/png_file.h"
 #include "device/input.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The upper half of code page 437 and the way back from Unicode.
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "device/host/codepage.h"
+#include "device/keys/codepage.h"
 
 // clang-format off
 const char32_t kCp437Upper[128] = {

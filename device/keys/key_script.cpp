@@ -1,6 +1,6 @@
 // The key-script language: tokens to key presses and back, and scripts of timed presses.
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "device/host/key_script.h"
+#include "device/keys/key_script.h"
 
 #include <strings.h>
 
@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <utility>
 
-#include "device/host/codepage.h"
-#include "device/host/key_table.h"
+#include "device/keys/codepage.h"
+#include "device/keys/key_table.h"
 #include "device/shown.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The PC keyboard table: one row per key with its scan code and its codes plain, shifted, with Ctrl and with Alt.
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "device/host/key_table.h"
+#include "device/keys/key_table.h"
 
 #include <strings.h>
 

@@ -9,10 +9,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "device/file_store.h"
 #include "device/file_system.h"
-#if defined(__EMSCRIPTEN__)
-#include "device/web/store.h"
-#endif
 
 namespace {
 
@@ -72,10 +70,7 @@ bool PlantedLink(const std::string& path) {
 
 // O_NONBLOCK lets a FIFO's open return at once, to be refused.
 HostError HostOpenFile(const std::string& path, HostAccess access, bool create, HostFile& file, HostStep& step) {
-#if defined(__EMSCRIPTEN__)
-  // The page's tabs share one stored file: what another tab wrote is read, never an old copy.
-  WebStoreRefreshPath(path.c_str());
-#endif
+  StoreRefreshPath(path.c_str());
   int flags = (access == HostAccess::Read    ? O_RDONLY
                : access == HostAccess::Write ? O_WRONLY
                                              : O_RDWR) |
@@ -179,15 +174,8 @@ HostError HostFlushFile(HostFile file) {
 }
 
 HostError HostTryLockFile(HostFile file) {
-#if defined(__EMSCRIPTEN__)
-  // The lock across the page's tabs; once it is held, the file is what the store holds now, so the
-  // write that follows finds its end again as on a disk. A store that cannot be read is a failed read,
-  // and nothing is written over what it holds.
-  if (!WebStoreLock(Descriptor(file))) return HostError::Busy;
-  if (WebStoreRefreshFile(Descriptor(file))) return HostError::None;
-  WebStoreUnlock();
-  return HostError::DeviceFault;
-#endif
+  // A store shared beyond the disk (the page's tabs) has a lock of its own.
+  if (std::optional<HostError> held = StoreTryLock(Descriptor(file))) return *held;
   for (;;) {
     if (flock(Descriptor(file), LOCK_EX | LOCK_NB) == 0) return HostError::None;
     if (errno != EINTR) return LastError();
@@ -195,9 +183,7 @@ HostError HostTryLockFile(HostFile file) {
 }
 
 void HostUnlockFile(HostFile file) {
-#if defined(__EMSCRIPTEN__)
-  WebStoreUnlock();
-#endif
+  StoreUnlock();
   flock(Descriptor(file), LOCK_UN);
 }
 

@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "device/host/key_table.h"
+#include "device/keys/key_table.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "device/sdl/key_map.h"
 
-#include "device/host/codepage.h"
-#include "device/host/key_table.h"
+#include "device/keys/codepage.h"
+#include "device/keys/key_table.h"
 
 namespace {
 

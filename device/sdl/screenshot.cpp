@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "device/host/frame_convert.h"
-#include "device/host/png_file.h"
+#include "device/backend_kit/frame_convert.h"
+#include "device/backend_kit/png_file.h"
 
 bool WriteScreenshot(const std::string& path, const std::uint8_t* frame, int width, int height, std::string& error) {
   if (width * 3 == height * 4) return WritePng(path, frame, width, height, error);

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "device/host/frame_convert.h"
+#include "device/backend_kit/frame_convert.h"
 #include "device/sdl/window.h"
 
 struct WindowSettings {

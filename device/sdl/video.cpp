@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "device/backend_kit/frame_convert.h"
+#include "device/backend_kit/text_cursor.h"
 #include "device/file_system.h"
-#include "device/host/frame_convert.h"
-#include "device/host/text_cursor.h"
 #include "device/journal.h"
 #include "device/platform.h"
 #include "device/sdl/clock.h"

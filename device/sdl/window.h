@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "device/host/frame_convert.h"
+#include "device/backend_kit/frame_convert.h"
 
 // PrintScreen and F12 save screenshot-NNNN.png into this folder.
 void SetScreenshotFolder(std::string folder);

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "device/backend_kit/frame_convert.h"
+#include "device/backend_kit/text_cursor.h"
 #include "device/failure.h"
-#include "device/host/frame_convert.h"
-#include "device/host/text_cursor.h"
 #include "device/screen.h"
 #include "device/web/key_map_web.h"
 #include "device/web/png_stored.h"

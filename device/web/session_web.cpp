@@ -7,9 +7,9 @@
 #include <string>
 
 #include "device/failure.h"
-#include "device/host/key_script.h"
 #include "device/input.h"
 #include "device/journal.h"
+#include "device/keys/key_script.h"
 #include "device/screen.h"
 #include "device/web/web.h"
 

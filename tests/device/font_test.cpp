@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "device/font.h"
-#include "device/host/codepage.h"
+#include "device/keys/codepage.h"
 #include "tests/support/replay.h"
 
 namespace {

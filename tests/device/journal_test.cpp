@@ -1,7 +1,7 @@
 // Recorded sessions: the journal's steps replay every decision of a run, and play back at their pace.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "device/journal.h"
-#include "device/host/key_script.h"
+#include "device/keys/key_script.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

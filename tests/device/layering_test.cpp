@@ -1,5 +1,6 @@
-// The sources keep to one direction of calls: shell over game and scores, all over the device services, the
-// back ends over device/host/, SDL only in device/sdl.
+// The sources keep to one direction of calls, folder by folder: the entry points over the program's flow
+// (shell/), the game over the score list, all of them over the device services; the back ends over their kit
+// (device/backend_kit/), the key language (device/keys/) and the services; SDL only in device/sdl.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
@@ -47,84 +48,121 @@ const std::vector<std::string> kBackEnds = {"device/headless/", "device/sdl/", "
 // The folder a file lies in, relative to the source folder ("device" for device/screen.cpp).
 std::string FolderOf(const std::string& file) { return fs::path(file).parent_path().string(); }
 
+// A source and its header are one module: device/journal for device/journal.h and device/journal.cpp.
+std::string ModuleOf(const std::string& file) {
+  return (fs::path(file).parent_path() / fs::path(file).stem()).string();
+}
+
+// Every folder of the program's sources has a layer, and a floor: a file may include its own layer and the
+// layers on its list, never one on a higher floor (an arrow up).
+enum class Layer { Service, Keys, HostFiles, BackendKit, Scores, Game, BackEnd, Shell, EntryPoint, Outside };
+
+struct LayerRow {
+  Layer layer;
+  const char* name;
+  int floor;
+  std::vector<Layer> uses;  // besides its own
+};
+
+// clang-format off
+const LayerRow kLayerRows[] = {
+    {Layer::Service,    "a device service",              1, {Layer::Keys}},
+    {Layer::Keys,       "the key language",              1, {Layer::Service}},
+    {Layer::HostFiles,  "the host's file layer",         2, {Layer::Service}},
+    {Layer::BackendKit, "the back ends' kit",            2, {Layer::Keys, Layer::Service}},
+    {Layer::Scores,     "the score list",                2, {Layer::Service}},
+    {Layer::Game,       "the game",                      3, {Layer::Scores, Layer::Service}},
+    {Layer::BackEnd,    "a back end",                    3, {Layer::BackendKit, Layer::Keys, Layer::Service}},
+    {Layer::Shell,      "the program's flow",            4, {Layer::Game, Layer::Scores, Layer::Service}},
+    {Layer::EntryPoint, "an entry point",                5, {Layer::Shell, Layer::Game, Layer::Scores, Layer::BackEnd,
+                                                             Layer::BackendKit, Layer::Keys, Layer::Service}},
+};
+
+// Each folder of the program and its layer; a folder that holds C++ and is neither here nor in kOutside fails.
+const std::map<std::string, Layer> kFolders = {
+    {"device", Layer::Service},        {"device/keys", Layer::Keys},         {"device/backend_kit", Layer::BackendKit},
+    {"device/posix", Layer::HostFiles}, {"device/windows", Layer::HostFiles}, {"device/headless", Layer::BackEnd},
+    {"device/sdl", Layer::BackEnd},    {"device/web", Layer::BackEnd},       {"scores", Layer::Scores},
+    {"game", Layer::Game},             {"shell", Layer::Shell},              {"shell/windows", Layer::Shell},
+    {"entry", Layer::EntryPoint},
+};
+// clang-format on
+
+// What lies outside the program: the benchmarks, the build-time tools of the desktop files, the tests.
+const std::vector<std::string> kOutside = {"bench", "desktop", "tests"};
+
+const std::vector<std::string> kProgramFolders = {"device", "game", "scores", "shell", "entry"};
+
+const LayerRow& RowOf(Layer layer) {
+  for (const LayerRow& row : kLayerRows) {
+    if (row.layer == layer) return row;
+  }
+  static const LayerRow outside = {Layer::Outside, "outside the tree", 0, {}};
+  return outside;
+}
+
+Layer LayerOf(const std::string& file) {
+  auto found = kFolders.find(FolderOf(file));
+  return found == kFolders.end() ? Layer::Outside : found->second;
+}
+
+bool IsOutside(const std::string& folder) {
+  for (const std::string& outside : kOutside) {
+    if (folder == outside || StartsWith(folder, outside + "/")) return true;
+  }
+  return false;
+}
+
+// Every folder of the tree that holds C++ sources has a layer or lies outside the program; build folders,
+// hidden ones and the page tests' packages are not the tree's.
+TEST(Layering, EveryFolderHasALayer) {
+  const fs::path root = VANTORISK_SOURCE_DIR;
+  auto it = fs::recursive_directory_iterator(root);
+  for (; it != fs::recursive_directory_iterator(); ++it) {
+    std::string name = it->path().filename().string();
+    if (it->is_directory() &&
+        (StartsWith(name, ".") || name == "node_modules" || (it.depth() == 0 && StartsWith(name, "build")))) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    auto extension = it->path().extension();
+    if (!it->is_regular_file() || (extension != ".cpp" && extension != ".h")) continue;
+    std::string folder = FolderOf(fs::relative(it->path(), root).string());
+    EXPECT_TRUE(kFolders.count(folder) || IsOutside(folder))
+        << folder << "/ holds " << name
+        << " but has no layer: give it one in kFolders (tests/device/layering_test.cpp)";
+  }
+}
+
 TEST(Layering, EachFolderIncludesOnlyWhatLiesBelowIt) {
-  struct Rule {
-    const char* folder;
-    std::vector<std::string> forbidden;  // include prefixes
-  } rules[] = {
-      {"device", {"shell/", "game/", "scores/"}},
-      {"game", {"shell/"}},
-      {"scores", {"shell/", "game/"}},
-  };
-  for (const Rule& rule : rules) {
-    for (const Include& include : Includes(rule.folder)) {
-      for (const std::string& prefix : rule.forbidden)
-        EXPECT_FALSE(StartsWith(include.target, prefix)) << include.file << " includes " << include.target;
+  for (const std::string& folder : kProgramFolders) {
+    for (const Include& include : Includes(folder)) {
+      Layer from = LayerOf(include.file), to = LayerOf(include.target);
+      if (to == Layer::Outside || from == Layer::Outside || from == to) continue;  // the standard library, SDL
+      const LayerRow &fromRow = RowOf(from), &toRow = RowOf(to);
+      std::string what = include.file + " (" + fromRow.name + ", floor " + std::to_string(fromRow.floor) +
+                         ") includes " + include.target + " (" + toRow.name + ", floor " + std::to_string(toRow.floor) +
+                         ")";
+      EXPECT_LE(toRow.floor, fromRow.floor) << what << ": an arrow up";
+      bool allowed = std::find(fromRow.uses.begin(), fromRow.uses.end(), to) != fromRow.uses.end();
+      EXPECT_TRUE(allowed || toRow.floor > fromRow.floor) << what << ", which " << fromRow.name << " may not use";
     }
   }
 }
 
-// The layer a source file belongs to. The device services (files directly in device/) are what the
-// program calls; device/host/ holds what only the back ends and the entry points share (key table,
-// code page, frame conversion, PNG, the key-script language); each back end has a folder of its own.
-enum class Layer { Service, Program, Host, BackEnd, EntryPoint, Outside };
-
-const char* NameOf(Layer layer) {
-  switch (layer) {
-    case Layer::Service: return "a device service";
-    case Layer::Program: return "the program";
-    case Layer::Host: return "back-end-only";
-    case Layer::BackEnd: return "a back end";
-    case Layer::EntryPoint: return "an entry point";
-    case Layer::Outside: break;
-  }
-  return "outside the tree";
-}
-
-bool IsEntryPoint(const std::string& file) {
-  return file == "shell/main.cpp" || file == "shell/replay_main.cpp" || file == "shell/web_main.cpp";
-}
-
-Layer LayerOf(const std::string& file) {
-  for (const std::string& backEnd : kBackEnds) {
-    if (StartsWith(file, backEnd)) return Layer::BackEnd;
-  }
-  if (StartsWith(file, "device/host/")) return Layer::Host;
-  if (StartsWith(file, "device/") && FolderOf(file) == "device") return Layer::Service;
-  if (IsEntryPoint(file)) return Layer::EntryPoint;
-  if (StartsWith(file, "shell/") || StartsWith(file, "game/") || StartsWith(file, "scores/")) return Layer::Program;
-  return Layer::Outside;
-}
-
-// The program side (the game, the score list, the program's flow and the device services) includes
-// nothing back-end-only and no back end; the host modules know no back end; the program reaches the
-// platform only through the device services.
+// The program side reaches the platform only through the device services, and a module's body lies beside its
+// header (a body elsewhere hides a climb between the folders).
 TEST(Layering, TheProgramSideIncludesNothingBackEndOnly) {
-  struct Rule {
-    Layer from;
-    std::vector<Layer> allowed;
-  } rules[] = {
-      {Layer::Service, {Layer::Service}},
-      {Layer::Program, {Layer::Program, Layer::Service}},
-      {Layer::Host, {Layer::Host, Layer::Service}},
-      {Layer::BackEnd, {Layer::BackEnd, Layer::Host, Layer::Service}},
-      {Layer::EntryPoint, {Layer::BackEnd, Layer::Host, Layer::Service, Layer::Program}},
-  };
-  for (const char* folder : {"device", "game", "scores", "shell"}) {
+  for (const std::string& folder : kProgramFolders) {
     for (const Include& include : Includes(folder)) {
       Layer from = LayerOf(include.file);
-      Layer to = LayerOf(include.target);
-      if (to == Layer::Outside) continue;  // the standard library, SDL, libpng
-      for (const Rule& rule : rules) {
-        if (rule.from != from) continue;
-        bool allowed = std::find(rule.allowed.begin(), rule.allowed.end(), to) != rule.allowed.end();
-        EXPECT_TRUE(allowed) << include.file << " (" << NameOf(from) << ") includes " << include.target << " ("
-                             << NameOf(to) << ")";
-      }
-      if (from == Layer::Program) {
+      if (from == Layer::Game || from == Layer::Scores || from == Layer::Shell) {
         EXPECT_NE(include.target, "device/platform.h")
             << include.file << " reaches the platform past the device services";
       }
+      bool ownHeader = fs::path(include.target).stem() == fs::path(include.file).stem();
+      EXPECT_FALSE(ownHeader && ModuleOf(include.target) != ModuleOf(include.file))
+          << include.file << " is the body of " << include.target << " but lies apart from it";
     }
   }
 }
@@ -132,13 +170,10 @@ TEST(Layering, TheProgramSideIncludesNothingBackEndOnly) {
 // A source and its header are one module; no module reaches itself again through the includes of others.
 TEST(Layering, NoModuleIncludesItselfInACircle) {
   std::map<std::string, std::set<std::string>> uses;
-  auto moduleOf = [](const std::string& file) {
-    return (fs::path(file).parent_path() / fs::path(file).stem()).string();
-  };
-  for (const char* folder : {"device", "game", "scores", "shell"}) {
+  for (const std::string& folder : kProgramFolders) {
     for (const Include& include : Includes(folder)) {
       if (LayerOf(include.target) == Layer::Outside) continue;
-      std::string from = moduleOf(include.file), to = moduleOf(include.target);
+      std::string from = ModuleOf(include.file), to = ModuleOf(include.target);
       if (from != to) uses[from].insert(to);
     }
   }
@@ -173,11 +208,11 @@ TEST(Layering, EachEntryPointLinksOneBackEnd) {
     const char* file;
     const char* backEnd;
   } entries[] = {
-      {"shell/main.cpp", "device/sdl/"},
-      {"shell/replay_main.cpp", "device/headless/"},
-      {"shell/web_main.cpp", "device/web/"},
+      {"entry/main.cpp", "device/sdl/"},
+      {"entry/replay_main.cpp", "device/headless/"},
+      {"entry/web_main.cpp", "device/web/"},
   };
-  for (const Include& include : Includes("shell")) {
+  for (const Include& include : Includes("entry")) {
     for (const Entry& entry : entries) {
       if (include.file != entry.file) continue;
       for (const std::string& backEnd : kBackEnds) {
@@ -200,21 +235,24 @@ TEST(Layering, EachEntryPointLinksOneBackEnd) {
 }
 
 TEST(Layering, OnlyTheWindowBackEndIncludesSdl) {
-  for (const char* folder : {"device", "shell", "game", "scores", "bench", "tests"}) {
+  for (const char* folder : {"device", "shell", "entry", "game", "scores", "bench", "tests"}) {
     for (const Include& include : Includes(folder)) {
-      if (StartsWith(include.file, "device/sdl/") || StartsWith(include.file, "tests/window/")) continue;
+      if (StartsWith(include.file, "device/sdl/") || StartsWith(include.file, "tests/device/sdl/") ||
+          StartsWith(include.file, "tests/xvfb/"))
+        continue;
       EXPECT_FALSE(StartsWith(include.target, "SDL")) << include.file << " includes " << include.target;
     }
   }
 }
 
 // The game and the score list know nothing of the host: its files are reached through device/file_system.h,
-// whose POSIX and Windows implementations are chosen at link time and included by no one. Windows' headers
+// whose POSIX and Windows implementations are chosen at link time and included by no one; the POSIX one
+// keeps its files in a store (device/file_store.h), the disk or the page's, chosen at link time too. Windows' headers
 // appear only in the Windows folders, the POSIX ones never in game/ or scores/.
 TEST(Layering, OnlyTheHostFilesKnowTheHost) {
   const std::vector<std::string> kWindowsHeaders = {"windows.h", "shellapi.h", "shlobj.h", "io.h"};
   const std::vector<std::string> kPosixHeaders = {"unistd.h", "fcntl.h", "pwd.h", "dlfcn.h", "sys/"};
-  for (const char* folder : {"device", "shell", "game", "scores", "bench", "tests"}) {
+  for (const char* folder : {"device", "shell", "entry", "game", "scores", "bench", "tests"}) {
     for (const Include& include : Includes(folder)) {
       bool windowsSide = StartsWith(include.file, "device/windows/") || StartsWith(include.file, "shell/windows/");
       for (const std::string& header : kWindowsHeaders) {
@@ -238,7 +276,7 @@ TEST(Layering, OnlyTheHostFilesKnowTheHost) {
 // The browser is known to the web back end's platform and its runs alone; its key map and PNG writer build
 // anywhere.
 TEST(Layering, OnlyTheWebBackEndIncludesEmscripten) {
-  for (const char* folder : {"device", "shell", "game", "scores", "bench", "tests"}) {
+  for (const char* folder : {"device", "shell", "entry", "game", "scores", "bench", "tests"}) {
     for (const Include& include : Includes(folder)) {
       if (include.file == "device/web/platform_web.cpp" || include.file == "device/web/session_web.cpp") continue;
       EXPECT_FALSE(StartsWith(include.target, "emscripten")) << include.file << " includes " << include.target;

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "device/backend_kit/png_file.h"
 #include "device/font.h"
-#include "device/host/png_file.h"
 #include "device/screen.h"
 #include "tests/support/png_read.h"
 #include "tests/support/replay.h"

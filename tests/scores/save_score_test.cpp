@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
-#include "device/host/codepage.h"
+#include "device/keys/codepage.h"
 #include "scores/scores.h"
 #include "tests/game/random_model.h"
 #include "tests/scores/score_files.h"

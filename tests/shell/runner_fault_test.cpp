@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "device/headless/headless.h"
-#include "device/host/key_script.h"
 #include "device/input.h"
 #include "device/journal.h"
+#include "device/keys/key_script.h"
 #include "device/screen.h"
 #include "scores/scores.h"
 #include "tests/scores/score_files.h"

@@ -12,8 +12,8 @@
 
 #include "device/failure.h"
 #include "device/headless/headless.h"
-#include "device/host/key_script.h"
 #include "device/input.h"
+#include "device/keys/key_script.h"
 #include "device/platform.h"
 #include "device/screen.h"
 #include "scores/scores.h"

@@ -138,6 +138,36 @@ window_shows_expected() {
   return 1
 }
 
+# Types the tokens of $1 into the window; wait:S pauses S seconds, gap:* (the runner's own pause) types nothing.
+type_keys() {
+  local token
+  for token in $1; do
+    case "$token" in
+      wait:*) sleep "${token#wait:}" ;;
+      gap:*) ;;
+      *) xdotool key "$(keysym "$token")" ;;
+    esac
+  done
+}
+
+# The window as expect_screen names it: the prefix of the pictures kept on a mismatch, its words in the message,
+# and the tenths of a second it is given to show the screen.
+screen_name=window
+screen_words="the window"
+screen_tries=100
+
+# Waits until the window shows the runner's screen for `tokens` (played from a fresh data folder), scaled back to
+# its own size; on a mismatch keeps both as $screen_name-NAME-{expected,actual}.png and fails.
+expect_screen() {
+  local tokens=$1 name=$2
+  rm -rf "$work/expected-step" && mkdir "$work/expected-step"
+  "$replay" --data-dir "$work/expected-step" --screenshot "$work/expected.png" $tokens >/dev/null
+  window_shows_expected "$screen_tries" && return 0
+  cp "$work/expected.png" "$PWD/$screen_name-$name-expected.png"
+  cp "$work/actual.png" "$PWD/$screen_name-$name-actual.png" 2>/dev/null || true
+  fail "after '$tokens' $screen_words differs from the runner (see $PWD/$screen_name-$name-{expected,actual}.png)"
+}
+
 # Leaves the title (any key) and quits at menu key 4, which must end the run cleanly and quietly.
 quit_from_title() {
   xdotool key x

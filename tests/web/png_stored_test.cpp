@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "device/host/png_file.h"
+#include "device/backend_kit/png_file.h"
 #include "device/screen.h"
 #include "device/web/png_stored.h"
 #include "tests/support/png_read.h"

@@ -51,20 +51,10 @@ launch_game() {
 
 load_key_names "$replay"
 
-type_keys() {
-  local token
-  for token in $1; do xdotool key "$(keysym "$token")"; done
-}
-
-expect_screen() {
-  local tokens=$1 name=$2
-  rm -rf "$work/expected-step" && mkdir "$work/expected-step"
-  "$replay" --data-dir "$work/expected-step" --screenshot "$work/expected.png" $tokens >/dev/null
-  window_shows_expected 150 && return 0
-  cp "$work/expected.png" "$PWD/windows-window-$name-expected.png"
-  cp "$work/actual.png" "$PWD/windows-window-$name-actual.png" 2>/dev/null || true
-  fail "after '$tokens' the Windows window differs from the runner (see $PWD/windows-window-$name-{expected,actual}.png)"
-}
+# The pictures of a mismatch and its message name the Windows window; Wine's window is given longer.
+screen_name=windows-window
+screen_words="the Windows window"
+screen_tries=150
 
 start_game
 tokens=""

@@ -46,40 +46,18 @@ start_game
 
 load_key_names "$replay"
 
-type_keys() {
-  for token in $1; do
-    case "$token" in
-      wait:*) sleep "${token#wait:}" ;;
-      gap:*) ;;
-      *) xdotool key "$(keysym "$token")" ;;
-    esac
-  done
-}
-
-# Waits until the window shows the runner's screen for `tokens`, scaled back to its own size.
-expect_screen() {
-  local tokens=$1 name=$2
-  "$replay" --data-dir "$work/expected-step" --screenshot "$work/expected.png" $tokens >/dev/null
-  window_shows_expected 100 && return 0
-  cp "$work/expected.png" "$PWD/window-$name-expected.png"
-  cp "$work/actual.png" "$PWD/window-$name-actual.png" 2>/dev/null || true
-  fail "after '$tokens' the window differs from the runner (see $PWD/window-$name-{expected,actual}.png)"
-}
-
 tokens=""
 number=0
 for step in "${steps[@]}"; do
   number=$((number + 1))
   type_keys "$step"
   tokens="$tokens $step"
-  rm -rf "$work/expected-step" && mkdir "$work/expected-step"
   expect_screen "$tokens" "step$number"
 done
 
 sent=$(date +%s%N)
 type_keys "$final"
 tokens="$tokens $final"
-rm -rf "$work/expected-step" && mkdir "$work/expected-step"
 expect_screen "$tokens" "farewell"
 wait_for_exit "the game did not end after '$final'"
 # The farewell stays up for the game's two-second wait (36 ticks, 1.98 s) when no key comes.

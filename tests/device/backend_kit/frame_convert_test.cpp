@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "device/host/frame_convert.h"
+#include "device/backend_kit/frame_convert.h"
 #include "device/screen.h"
 
 namespace {

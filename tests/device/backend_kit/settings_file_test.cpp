@@ -1,7 +1,7 @@
 // The settings file: which texts read as which settings, which are refused naming their line, and a
 // replacement that leaves the old file or the new one whole.
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "device/host/settings_file.h"
+#include "device/backend_kit/settings_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

@@ -1,7 +1,7 @@
 // The line input's cursor as the back ends show it: lit and dark in turn from its last restart, and its
 // underline over a copy of the frame.
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "device/host/text_cursor.h"
+#include "device/backend_kit/text_cursor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The key-script language: every press the window can post has a token that reads back to it.
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "device/host/key_script.h"
+#include "device/keys/key_script.h"
 
 #include <gtest/gtest.h>
 

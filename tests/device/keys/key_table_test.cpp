@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "device/host/key_table.h"
+#include "device/keys/key_table.h"
 
 namespace {
 

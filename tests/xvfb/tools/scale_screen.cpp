@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "device/host/frame_convert.h"
-#include "device/host/png_file.h"
+#include "device/backend_kit/frame_convert.h"
+#include "device/backend_kit/png_file.h"
 #include "device/screen.h"
 
 namespace {
