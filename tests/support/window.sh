@@ -168,6 +168,18 @@ expect_screen() {
   fail "after '$tokens' $screen_words differs from the runner (see $PWD/$screen_name-$name-{expected,actual}.png)"
 }
 
+# Types each step given and checks the window against the runner after each; $tokens ends as all of them.
+play_steps() {
+  local step number=0
+  tokens=""
+  for step in "$@"; do
+    number=$((number + 1))
+    type_keys "$step"
+    tokens="$tokens $step"
+    expect_screen "$tokens" "step$number"
+  done
+}
+
 # Leaves the title (any key) and quits at menu key 4, which must end the run cleanly and quietly.
 quit_from_title() {
   xdotool key x

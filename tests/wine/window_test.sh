@@ -57,14 +57,7 @@ screen_words="the Windows window"
 screen_tries=150
 
 start_game
-tokens=""
-number=0
-for step in "${steps[@]}"; do
-  number=$((number + 1))
-  type_keys "$step"
-  tokens="$tokens $step"
-  expect_screen "$tokens" "step$number"
-done
+play_steps "${steps[@]}"
 type_keys "$final"
 tokens="$tokens $final"
 expect_screen "$tokens" "farewell"

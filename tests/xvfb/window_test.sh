@@ -46,14 +46,7 @@ start_game
 
 load_key_names "$replay"
 
-tokens=""
-number=0
-for step in "${steps[@]}"; do
-  number=$((number + 1))
-  type_keys "$step"
-  tokens="$tokens $step"
-  expect_screen "$tokens" "step$number"
-done
+play_steps "${steps[@]}"
 
 sent=$(date +%s%N)
 type_keys "$final"
