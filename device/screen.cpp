@@ -38,6 +38,8 @@ struct ScreenState {
   int windowTurn = 0;
   bool changed = false;
   TextWriteHook hook = nullptr;
+  ScreenNoteHook noteHook = nullptr;
+  int clears = 0;
   std::uint8_t pixels[kMaxWidth * kMaxHeight] = {};
 };
 
@@ -63,6 +65,7 @@ void Blank() {
   screen.cursorRow = 1;
   screen.cursorColumn = 1;
   screen.changed = true;
+  ++screen.clears;
 }
 
 void SetGeometry(int mode) {
@@ -518,6 +521,19 @@ const std::uint8_t* ScreenPixels() {
 }
 
 void SetTextWriteHook(TextWriteHook hook) { screen.hook = hook; }
+
+int ScreenClears() { return screen.clears; }
+
+void SetScreenNoteHook(ScreenNoteHook hook) { screen.noteHook = hook; }
+
+// The field's cells start at pixel 60 and are 30 apart.
+void NoteFigure(float x, float y) {
+  if (screen.noteHook) screen.noteHook(ScreenNote::Figure, static_cast<int>(y) / 30 - 1, static_cast<int>(x) / 30 - 1);
+}
+
+void NoteEnding() {
+  if (screen.noteHook) screen.noteHook(ScreenNote::Ending, 0, 0);
+}
 
 void ResetScreen() {
   SetGeometry(0);

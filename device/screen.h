@@ -64,5 +64,18 @@ const std::uint8_t* ScreenPixels();  // width x height colour numbers, row by ro
 using TextWriteHook = void (*)(int row, int column, std::string_view text);
 void SetTextWriteHook(TextWriteHook hook);
 
+// How many times the screen was blanked (a clear or a mode switch): a reader of the texts tells a
+// text written again over the same text from one written on a new screen.
+int ScreenClears();
+
+// Notes for a reader of the screen (the page's speech), which change nothing drawn: where the figure
+// stands once a turn has drawn it (`row` and `column` of the field, from 1), and that what is written
+// from here on ends the run. Null for no reader.
+enum class ScreenNote { Figure, Ending };
+using ScreenNoteHook = void (*)(ScreenNote note, int row, int column);
+void SetScreenNoteHook(ScreenNoteHook hook);
+void NoteFigure(float x, float y);
+void NoteEnding();
+
 // Back to the start-up console, blank.
 void ResetScreen();

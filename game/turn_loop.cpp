@@ -74,6 +74,7 @@ TurnEvent PlayTurn(GameState& game) {
   LocateText(19, 65);
   PrintText("LIVES");
   PrintNumberLine(game.lives);
+  NoteFigure(game.playerX, game.playerY);  // the page says where; nothing is drawn
   return TurnEvent::None;
 }
 

@@ -80,6 +80,7 @@ void RunMenu() {
 
 void Farewell() {
   ClearScreen();
+  NoteEnding();
   for (const char* line : kFarewellLines) PrintLine(line);
   // Departure: the farewell stays up for the game's two-second wait (a key press ends it sooner)
   // instead of the program ending at once: the DOS console kept it after the program ended, but a
@@ -138,6 +139,7 @@ RunOutcome RunProgram() {
     try {
       outcome.message = failure.message;
       outcome.report = failure.message + " in module " + kModuleName + " at address " + FormatAddress(failure.where);
+      NoteEnding();
       PrintLine("");
       PrintLine(outcome.report);
       HitAnyKey();
@@ -150,6 +152,7 @@ RunOutcome RunProgram() {
     outcome = {RunOutcome::Break, "", "*Break*"};
     try {
       DiscardKeys();
+      NoteEnding();
       PrintText("*Break*");
       HitAnyKey();
     } catch (const RunEnded&) {

@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "device/backend_kit/frame_convert.h"
 #include "device/backend_kit/text_cursor.h"
 #include "device/failure.h"
+#include "device/keys/codepage.h"
 #include "device/screen.h"
 #include "device/web/key_map_web.h"
 #include "device/web/png_stored.h"
@@ -77,7 +79,18 @@ EM_JS(void, WebDownload, (const std::uint8_t* bytes, int size), {
   Module.vantorisk.download(HEAPU8.slice(bytes, bytes + size));
 });
 EM_JS(void, WebFullscreen, (), { Module.vantorisk.fullscreen(); });
-EM_JS(void, WebEnded, (const char* how), { Module.vantorisk.ended = UTF8ToString(how); });
+EM_JS(void, WebEnded, (const char* how), {
+  Module.vantorisk.ended = UTF8ToString(how);
+  Module.vantoriskSpeech.ended();
+});
+
+// Each text the program writes, as the runner's transcript has it, and the screen it lands on (the
+// count of clears), for the page's live region (speech.js).
+EM_JS(void, WebSay, (int row, int column, const char* text, int clears), {
+  Module.vantoriskSpeech.text(row, column, UTF8ToString(text), clears);
+});
+EM_JS(void, WebSayFigure, (int row, int column), { Module.vantoriskSpeech.figure(row, column); });
+EM_JS(void, WebSayEnding, (), { Module.vantoriskSpeech.ending(); });
 // clang-format on
 
 namespace {
@@ -213,7 +226,35 @@ void Drain() {
 
 void WebRunEnded(const char* how) { WebEnded(how); }
 
+namespace {
+
+// A text in the screen's code page as UTF-8, a control byte as a space.
+void SayText(int row, int column, std::string_view text) {
+  std::string utf8;
+  for (unsigned char c : text) {
+    char32_t u = c >= 128 ? kCp437Upper[c - 128] : c < 32 || c == 127 ? U' ' : c;
+    if (u < 0x80) {
+      utf8 += static_cast<char>(u);
+    } else if (u < 0x800) {
+      utf8 += {static_cast<char>(0xC0 | u >> 6), static_cast<char>(0x80 | (u & 63))};
+    } else {
+      utf8 += {static_cast<char>(0xE0 | u >> 12), static_cast<char>(0x80 | (u >> 6 & 63)),
+               static_cast<char>(0x80 | (u & 63))};
+    }
+  }
+  WebSay(row, column, utf8.c_str(), ScreenClears());
+}
+
+void SayNote(ScreenNote note, int row, int column) {
+  if (note == ScreenNote::Figure) WebSayFigure(row, column);
+  if (note == ScreenNote::Ending) WebSayEnding();
+}
+
+}  // namespace
+
 void PlatformStart() {
+  SetTextWriteHook(SayText);
+  SetScreenNoteHook(SayNote);
   page = Page{};
   page.started = true;
   page.clockStart = WebNow();

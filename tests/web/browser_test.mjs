@@ -16,6 +16,7 @@ import {
   waitForFrames,
 } from './browser.mjs';
 import { deviceTests } from './device_tests.mjs';
+import { a11yTests } from './a11y_tests.mjs';
 import { pageTests } from './page_tests.mjs';
 import { storeTests } from './store_tests.mjs';
 
@@ -632,6 +633,7 @@ const tests = {
 Object.assign(tests, pageTests({ replay, pageFolder, expectScreen, expect }));
 Object.assign(tests, deviceTests({ replay, expectScreen, expect }));
 Object.assign(tests, storeTests({ expect }));
+Object.assign(tests, a11yTests({ replay, modulesFolder, pageFolder, expect }));
 
 // These run again on the 2D canvas the page falls back to without WebGL.
 const kBothPaths = ['screensMatchTheRunner', 'pictureFillsAnyPageSharply', 'everyPresentedScreenIsSeen'];
