@@ -73,10 +73,10 @@ Module.vantoriskSpeech = (function (v) {
   };
   if (button) {
     show();
-    button.addEventListener('click', function () {
+    button.addEventListener('click', function (event) {
       s.on = !s.on;
       show();
-      region('screen').focus({preventScroll: true});
+      v.backToPicture(event);  // controls.js
     });
   }
   return s;

@@ -132,14 +132,14 @@ export function deviceTests({ replay, expectScreen, expect }) {
       });
       expect((await focused()).id === 'screen', 'the picture does not have the focus at the start');
       const order = [];
-      for (let i = 0; i < 4; ++i) {
+      for (let i = 0; i < 5; ++i) {
         await page.keyboard.press('Tab');
         order.push(await focused());
       }
       const said = order.map((e) => `${e.tag} '${e.name}'`).join(', ');
-      expect(said === "BUTTON 'Sound on', BUTTON 'Full screen', BUTTON 'Save session', BUTTON 'Play session'",
+      expect(said === "BUTTON 'Sound on', BUTTON 'Full screen', BUTTON 'Save session', BUTTON 'Play session', BUTTON 'Speech on'",
         `Tab from the picture reaches ${said}`);
-      for (let i = 0; i < 4; ++i) await page.keyboard.down('Shift'), await page.keyboard.press('Tab'), await page.keyboard.up('Shift');
+      for (let i = 0; i < 5; ++i) await page.keyboard.down('Shift'), await page.keyboard.press('Tab'), await page.keyboard.up('Shift');
       expect((await focused()).id === 'screen', `Shift+Tab from the last button ends at '${(await focused()).id}', not the picture`);
       await page.keyboard.press('Tab');
       await page.keyboard.press('Enter');  // the sound switch
