@@ -47,7 +47,7 @@ reports=()
 for preset in mobile desktop; do
   extra=()
   [ "$preset" = mobile ] || extra=(--preset=desktop)
-  CHROME_PATH=${CHROMIUM:-/usr/bin/chromium} "$node_folder/node_modules/.bin/lighthouse" "http://127.0.0.1:$port/" \
+  TMPDIR=$scratch CHROME_PATH=${CHROMIUM:-/usr/bin/chromium} "$node_folder/node_modules/.bin/lighthouse" "http://127.0.0.1:$port/" \
     "${extra[@]}" --quiet --output=json --output-path="$scratch/$preset.json" --chrome-flags="$flags" \
     >"$scratch/$preset.log" 2>&1 || fail "Lighthouse on the $preset preset failed: $(tail -20 "$scratch/$preset.log")"
   reports+=("$preset=$scratch/$preset.json")
