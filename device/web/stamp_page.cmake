@@ -1,5 +1,6 @@
-# Writes the page with each file it loads ({{NAME}} in it) named with a hash of that file (NAME?v=HASH), so that a server
-# may keep those for a year while the page itself is asked for afresh; a new build is a new name.
+# Writes the page with each file it loads ({{NAME}} in it) named with a hash of that file (NAME?v=HASH),
+# so that a server may keep those for a year while the page itself is asked for afresh; a new build is
+# a new name.
 # Usage: cmake -DTEMPLATE=index.html -DOUTPUT=out/index.html -DFOLDER=out -P stamp_page.cmake
 # SPDX-License-Identifier: GPL-2.0-or-later
 file(READ ${TEMPLATE} text)
