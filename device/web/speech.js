@@ -66,6 +66,11 @@ Module.vantoriskSpeech = (function (v) {
     return wait.apply(v, args);
   };
 
+  // Once Tab has moved the focus, the picture shows when it has it (index.html's ring).
+  window.addEventListener('keydown', function (event) {
+    if (event.key === 'Tab') document.body.classList.add('tabbed');
+  });
+
   // The switch below the picture; speech starts on, for a hidden region costs a sighted player nothing.
   const button = region('speech-switch');
   const show = function () {

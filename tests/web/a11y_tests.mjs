@@ -192,6 +192,27 @@ export function a11yTests({ replay, modulesFolder, pageFolder, expect: check }) 
       await context.close();
     },
   
+    // The picture is named as what it is and how to play, and once Tab has moved the focus the picture
+    // shows a ring when the focus comes back to it (at the start its box grows from nothing, unringed).
+    async pictureShowsItsNameAndFocus(browser, url) {
+      const context = await browser.createBrowserContext();
+      const page = await openPage(context, url);
+      await waitForFrames(page);
+      const ring = () => page.evaluate(() => [document.activeElement.id, getComputedStyle(document.activeElement).outlineStyle]);
+      const [id, atStart] = await ring();
+      expect(id === 'screen' && atStart === 'none', `at the start the focus is on '${id}' with a ${atStart} outline`);
+      const named = await page.evaluate(() => [document.getElementById('screen').getAttribute('role'),
+        document.getElementById('screen').getAttribute('aria-label')]);
+      expect(named[0] === 'application' && /arrow keys move/.test(named[1]), `the picture is a '${named[0]}' named '${named[1]}'`);
+      await page.keyboard.press('Tab');
+      await page.keyboard.down('Shift');
+      await page.keyboard.press('Tab');
+      await page.keyboard.up('Shift');
+      const [back, after] = await ring();
+      expect(back === 'screen' && after === 'solid', `after Tab and Shift+Tab the focus is on '${back}' with a ${after} outline`);
+      await context.close();
+    },
+
     // web.sh's server sends each file precompressed as the browser takes it (Brotli where the build made
     // it, else gzip, else as it is), keeps the files the page names by their hashes for a year and asks
     // again for the page itself; each hash is the file's own, so a new build is never hidden by an old one.
