@@ -120,15 +120,23 @@ wait_for_exit() {
   return 0
 }
 
+# Captures the window as PATH. False, with no PATH left and import's words in $work/capture.log, when
+# the capture failed or hung (as when the window goes away under it, capture_timeout seconds, 10 unless
+# set): an earlier capture is never judged in place of one that failed.
+capture_window() {
+  rm -f "$1"
+  timeout "${capture_timeout:-10}" import -window "$window" "$1" 2>"$work/capture.log" && [ -s "$1" ] && return 0
+  rm -f "$1"
+  return 1
+}
+
 # Waits up to TRIES tenths of a second until the window, sampled back to the size of $work/expected.png,
 # is that picture pixel for pixel; the last capture so sampled stays in $work/actual.png.
 window_shows_expected() {
   local size
   size=$(identify -format '%wx%h' "$work/expected.png")
   for _ in $(seq "$1"); do
-    # A capture can hang when the window goes away under it.
-    timeout 10 import -window "$window" "$work/window.png" 2>/dev/null || true
-    if [ -s "$work/window.png" ] &&
+    if capture_window "$work/window.png" &&
        convert "$work/window.png" -sample "$size!" "$work/actual.png" &&
        [ "$(compare -metric AE "$work/expected.png" "$work/actual.png" null: 2>&1)" = "0" ]; then
       return 0

@@ -65,17 +65,22 @@ shot() {
   shots=$((shots + 1))
   timeout 10 import -window "$window" "$work/shots/$(printf %02d "$shots")-$1.png" 2>/dev/null || true
 }
-# At a line input the window draws the blinking cursor over the program's screen: of three captures
-# 0.14 s apart (one is always in a dark half of the blink) the one with the fewest white pixels.
+# At a line input the window draws the blinking cursor over the program's screen: captures go on (up
+# to 30) until two differ in their white pixels, so both halves of the blink were seen however long
+# each capture takes, and the one with the fewest is kept.
 shot_at_prompt() {
-  local best="" least="" count i
+  local best="" least="" most="" count i
   shots=$((shots + 1))
-  for i in 1 2 3; do
-    timeout 10 import -window "$window" "$work/prompt-$i.png" 2>/dev/null || true
-    count=$(convert "$work/prompt-$i.png" -fill black +opaque white -fill white -opaque white -format '%[fx:mean*w*h]' info: 2>/dev/null || echo 0)
-    if [ -z "$least" ] || [ "${count%.*}" -lt "$least" ]; then least=${count%.*} best=$i; fi
-    sleep 0.14
+  for i in $(seq 30); do
+    capture_window "$work/prompt-$i.png" || continue
+    count=$(convert "$work/prompt-$i.png" -fill black +opaque white -fill white -opaque white -format '%[fx:mean*w*h]' info:)
+    count=${count%.*}
+    if [ -z "$least" ] || [ "$count" -lt "$least" ]; then least=$count best=$i; fi
+    if [ -z "$most" ] || [ "$count" -gt "$most" ]; then most=$count; fi
+    [ "$least" -lt "$most" ] && break
+    sleep 0.1
   done
+  [ -n "$best" ] || fail "no capture of the window at the prompt could be taken: $(cat "$work/capture.log")"
   cp "$work/prompt-$best.png" "$work/shots/$(printf %02d "$shots")-$1.png"
 }
 start_game --data-dir "$work/recorded" --record "$work/session.keys"

@@ -87,10 +87,16 @@ expect_picture() {
   convert "$work/expected.png" \( +clone -morphology Erode Square:1 \) \( -clone 0 -morphology Dilate Square:1 \) \
     -delete 0 -compose difference -composite -colorspace gray -threshold 0 -negate "$work/uniform.png"
   convert "$work/expected.png" "$work/uniform.png" -compose multiply -composite "$work/expected-uniform.png"
-  local why=""
+  # What the last compared capture showed, and how many captures were compared or failed, so that a
+  # failure tells a window that never showed the picture from captures that could not be taken.
+  local why="no capture could be taken" compared=0 failed=0 since=$SECONDS
+  rm -f "$work/compared.png"
   for _ in $(seq 50); do
-    import -window "$window" "$work/window.png" 2>/dev/null || true
-    if [ -s "$work/window.png" ]; then
+    kill -0 "$game_pid" 2>/dev/null || fail "the game ended after '$tokens' in $space, before its window showed the runner's screen"
+    if ! capture_window "$work/window.png"; then
+      failed=$((failed + 1))
+    else
+      compared=$((compared + 1))
       local outside inside uniform
       # Outside: the window with the picture painted over in black has no other colour.
       outside=$(convert "$work/window.png" -fill black -draw "rectangle $box" -format '%[fx:maxima]' info:)
@@ -106,14 +112,18 @@ expect_picture() {
       fi
       why="$inside pixels of the picture differ from the screen scaled by '$rule', $uniform screen pixels among"
       why+=" one colour lost it, the brightest pixel outside is $outside"
+      mv "$work/window.png" "$work/compared.png"
     fi
     sleep 0.1
   done
   cp "$work/expected.png" "$PWD/scaled-$name-expected.png"
   cp "$work/picture.png" "$PWD/scaled-$name-picture.png"
-  cp "$work/window.png" "$PWD/scaled-$name-window.png" 2>/dev/null || true
+  cp "$work/compared.png" "$PWD/scaled-$name-window.png" 2>/dev/null || true
+  local failures=""
+  [ "$failed" -eq 0 ] || failures=", $failed failed ($(head -c 300 "$work/capture.log" | tr '\n' ' '))"
   fail "after '$tokens' in $space the window is not the runner's screen as '$rule' gives it at $place, black" \
-    "around it: $why (see $PWD/scaled-$name-{expected,picture,window}.png)"
+    "around it, in $compared captures compared over $((SECONDS - since)) s$failures; in the last one: $why" \
+    "(see $PWD/scaled-$name-{expected,picture,window}.png)"
 }
 
 start_screen 1920x1080
