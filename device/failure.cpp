@@ -3,7 +3,7 @@
 #include "device/failure.h"
 
 #include <cstdint>
-#include <cstdio>
+#include <string>
 #include <string_view>
 
 void Fail(const char* message, CallSite where) { throw RunFailure{message, where}; }
@@ -15,8 +15,11 @@ std::string FormatAddress(const CallSite& where) {
   if (auto slash = file.find_last_of("/\\"); slash != std::string_view::npos) file.remove_prefix(slash + 1);
   std::uint32_t hash = 2166136261u;
   for (unsigned char c : file) hash = (hash ^ c) * 16777619u;
-  char text[16];
-  std::snprintf(text, sizeof text, "%04X:%04X", static_cast<unsigned>((hash ^ (hash >> 16)) & 0xFFFF),
-                static_cast<unsigned>(where.line & 0xFFFF));
+  unsigned segment = (hash ^ (hash >> 16)) & 0xFFFF, offset = static_cast<unsigned>(where.line) & 0xFFFF;
+  std::string text = "0000:0000";
+  for (int i = 0; i < 4; ++i) {
+    text[3 - i] = "0123456789ABCDEF"[(segment >> (4 * i)) & 0xF];
+    text[8 - i] = "0123456789ABCDEF"[(offset >> (4 * i)) & 0xF];
+  }
   return text;
 }

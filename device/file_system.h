@@ -68,6 +68,11 @@ void HostUnlockFile(HostFile file);
 // True when `path` still names the very file that `file` holds open.
 bool HostNamesFile(const std::string& path, HostFile file);
 
+// What `path` names, links followed: nothing (or nothing that can be looked at), a regular file, a folder or
+// something else (a FIFO, a device).
+enum class HostKind { Missing, Regular, Folder, Other };
+HostKind HostPathKind(const std::string& path);
+
 // True when the folder that would hold `path` exists.
 bool HostFolderOfPathExists(const std::string& path);
 

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <string_view>
 #include <utility>
@@ -51,7 +50,7 @@ void CloseRecording() {
 
 void StopWriting(const std::string& why) {
   // The game plays on; the lines written before stay.
-  std::fprintf(stderr, "vantorisk: the recording '%s' stops here: %s\n", Shown(recorder.path).c_str(), why.c_str());
+  std::fputs(("vantorisk: the recording '" + Shown(recorder.path) + "' stops here: " + why + "\n").c_str(), stderr);
   CloseRecording();
 }
 
@@ -110,8 +109,8 @@ bool PressPosition(const InputPosition& position, std::string& token) {
 
 // Said before the game waits for a FIFO's reader, so that it never waits without a word.
 void SayWaiting(const std::string& path) {
-  std::fprintf(stderr, "vantorisk: the recording '%s' is a FIFO without a reader; waiting for one\n",
-               Shown(path).c_str());
+  std::fputs(("vantorisk: the recording '" + Shown(path) + "' is a FIFO without a reader; waiting for one\n").c_str(),
+             stderr);
 }
 
 }  // namespace
@@ -119,10 +118,7 @@ void SayWaiting(const std::string& path) {
 bool StartRecording(const std::string& path, std::string& error, const std::string& keptFile) {
   StopRecording();
   std::string cannot = "cannot write the recording '" + Shown(path) + "': ";
-  std::error_code ignored;
-  std::filesystem::file_status status = std::filesystem::status(Utf8Path(path), ignored);
-  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
-      !std::filesystem::is_directory(status)) {
+  if (HostPathKind(path) == HostKind::Other) {
     // Departure: a FIFO was opened once to be looked at and again to be written, so a reader already
     // waiting saw its end and the recording was lost. A pipe or a terminal is opened once, written as a stream.
     recorder.stream = HostOpenOutput(path, SayWaiting);
@@ -190,10 +186,10 @@ bool ReadKeysFile(const std::string& path, const char* what, std::string& text, 
   HostStep step;
   HostError opened = HostOpenFile(path, HostAccess::Read, false, file, step);
   if (opened != HostError::None) {
-    std::error_code ignored;
-    if (opened == HostError::Refused && std::filesystem::is_directory(Utf8Path(path), ignored))
+    HostKind kind = opened == HostError::Refused ? HostPathKind(path) : HostKind::Missing;
+    if (kind == HostKind::Folder)
       error = cannot + "Is a directory";
-    else if (opened == HostError::Refused && std::filesystem::exists(Utf8Path(path), ignored))
+    else if (kind != HostKind::Missing)
       error = cannot + "it is not a regular file";
     else
       error = cannot + Reason(opened);

@@ -22,7 +22,7 @@ int main() {
     // The last screen (the farewell) stays on the page until a key or a tap starts again.
     PresentIfChanged();
     if (outcome.kind == RunOutcome::Failure || outcome.kind == RunOutcome::Break)
-      std::fprintf(stderr, "%s\n", outcome.report.c_str());
+      std::fputs((outcome.report + "\n").c_str(), stderr);
     switch (outcome.kind) {
       case RunOutcome::Farewell: WebRunEnded("farewell"); break;
       case RunOutcome::Failure: WebRunEnded(("failure: " + outcome.message).c_str()); break;

@@ -6,8 +6,8 @@
 
 #include <cctype>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
+#include <string_view>
 #include <utility>
 
 #include "device/keys/codepage.h"
@@ -78,11 +78,52 @@ bool ParseCode(std::string_view text, KeyPress& press) {
   return ParseByte(text.substr(0, comma), press.bytes[0]) && ParseByte(text.substr(comma + 1), press.bytes[1]);
 }
 
-bool ParseSeconds(const std::string& text, double& seconds) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  seconds = std::strtod(text.c_str(), &end);
-  return *end == '\0' && std::isfinite(seconds) && seconds >= 0;
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Seconds as digits with at most one point and an exponent (1.5, 2e-3): the digits as one integer times a
+// power of ten, one rounding as strtod's while the digits fit in a double (those past the 16th are dropped),
+// without the page carrying strtod. A number past a double's range is no time.
+bool ParseSeconds(std::string_view text, double& seconds) {
+  constexpr std::uint64_t kExact = std::uint64_t(1) << 53;
+  std::uint64_t digits = 0;
+  int places = -1, power = 0;  // digits after the point (-1 before it); the power of ten they are short of
+  bool any = false;
+  std::size_t i = 0;
+  for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+    char c = text[i];
+    if (c == '.' && places < 0) {
+      places = 0;
+      continue;
+    }
+    if (c < '0' || c > '9') return false;
+    any = true;
+    if (digits >= kExact / 10) {
+      power += places < 0 ? 1 : 0;
+      continue;
+    }
+    digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+    if (places >= 0) ++places;
+  }
+  if (!any) return false;
+  if (i < text.size()) {
+    bool minus = ++i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    if (i == text.size()) return false;
+    int exponent = 0;
+    for (; i < text.size(); ++i) {
+      if (text[i] < '0' || text[i] > '9') return false;
+      if (exponent < 100000) exponent = exponent * 10 + (text[i] - '0');
+    }
+    power += minus ? -exponent : exponent;
+  }
+  power -= places > 0 ? places : 0;
+  seconds = static_cast<double>(digits);
+  for (int step = 0; digits != 0 && power != 0 && std::isfinite(seconds) && seconds != 0; power -= step) {
+    step = power > 22 ? 22 : power < -22 ? -22 : power;
+    seconds = step > 0 ? seconds * kPowersOfTen[step] : seconds / kPowersOfTen[-step];
+  }
+  return std::isfinite(seconds);
 }
 
 // wait:S or gap:S with S a number of seconds from 0 to kLongestWait.
@@ -212,10 +253,25 @@ bool ParseKeyToken(std::string_view token, KeyPress& press) {
   return true;
 }
 
+// The seconds in thousandths, rounded from the double's exact value with a tie to the even one, as
+// printf's %.3f rounds; a time past a million seconds is kept at that.
+std::uint64_t Thousandths(double seconds) {
+  if (!(seconds > 0)) return 0;
+  if (seconds > 1e6) seconds = 1e6;
+  int exponent = 0;
+  double fraction = std::frexp(seconds, &exponent);  // seconds = fraction * 2^exponent, 0.5 <= fraction < 1
+  std::uint64_t scaled = static_cast<std::uint64_t>(std::ldexp(fraction, 53)) * 1000;  // under 2^63
+  int shift = 53 - exponent;  // seconds * 1000 = scaled / 2^shift, shift > 30 below a million
+  if (shift > 63) return 0;   // under a two-thousandth: the whole is 0 and the rest under half
+  std::uint64_t whole = scaled >> shift, rest = scaled & ((std::uint64_t(1) << shift) - 1);
+  std::uint64_t half = std::uint64_t(1) << (shift - 1);
+  return whole + (rest > half || (rest == half && (whole & 1)) ? 1 : 0);
+}
+
 std::string StepToken(std::uint64_t step, double seconds) {
-  char text[64];
-  std::snprintf(text, sizeof text, "at:%llu+%.3f", static_cast<unsigned long long>(step), seconds < 0 ? 0.0 : seconds);
-  return text;
+  std::uint64_t thousandths = Thousandths(seconds);
+  std::string part = std::to_string(1000 + thousandths % 1000);
+  return "at:" + std::to_string(step) + "+" + std::to_string(thousandths / 1000) + "." + part.substr(1);
 }
 
 namespace {

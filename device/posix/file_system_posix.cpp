@@ -193,6 +193,12 @@ bool HostNamesFile(const std::string& path, HostFile file) {
          held.st_ino == named.st_ino;
 }
 
+HostKind HostPathKind(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return HostKind::Missing;
+  return S_ISREG(info.st_mode) ? HostKind::Regular : S_ISDIR(info.st_mode) ? HostKind::Folder : HostKind::Other;
+}
+
 bool HostFolderOfPathExists(const std::string& path) {
   struct stat info;
   return stat(FolderOf(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);

@@ -198,6 +198,14 @@ bool HostNamesFile(const std::string& path, HostFile file) {
   return same;
 }
 
+HostKind HostPathKind(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::file_status status = std::filesystem::status(Utf8Path(path), ignored);
+  if (!std::filesystem::exists(status)) return HostKind::Missing;
+  if (std::filesystem::is_regular_file(status)) return HostKind::Regular;
+  return std::filesystem::is_directory(status) ? HostKind::Folder : HostKind::Other;
+}
+
 bool HostFolderOfPathExists(const std::string& path) {
   std::size_t slash = path.find_last_of("/\\");
   std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);

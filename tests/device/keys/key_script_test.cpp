@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <string>
@@ -318,6 +320,41 @@ TEST(KeyScript, RecordedLinesReadBack) {
     EXPECT_NEAR(script.events[i].time, 0.0015 * static_cast<double>(i), 0.0005 + 1e-9);
   }
   EXPECT_EQ(StepToken(12, 1.2345), "at:12+1.234");
+}
+
+// The times read and write without the C library's floating point, to the same double and the same
+// three places as strtod and printf's %.3f: ties, a double just under a tie, exponents, many digits.
+TEST(KeyScript, TimesReadAndWriteAsTheCLibraryDoes) {
+  for (const char* text :
+       {"0", "0.5", "1.1", ".25", "7.", "3700.471", "0.0015", "1e3", "2E-3", "1.5e+2", "86400", "0.3000000000000001",
+        "0.000000000000000000000000001", "000000000000000000000000000042.5", "4e-400"}) {
+    SCOPED_TRACE(text);
+    KeyScript script;
+    std::string error;
+    ASSERT_TRUE(ParseKeyScript({std::string("at:5+") + text + " a"}, script, error)) << error;
+    EXPECT_EQ(script.events.at(0).time, std::strtod(text, nullptr));
+  }
+  // Past 16 digits the rest are dropped: the double's last bits may differ, no millisecond does.
+  for (const char* text : {"0.30000000000000004", "1234.56789012345678901", "3700.4719999999999999999"}) {
+    KeyScript script;
+    std::string error;
+    ASSERT_TRUE(ParseKeyScript({std::string("at:5+") + text + " a"}, script, error)) << error;
+    EXPECT_DOUBLE_EQ(script.events.at(0).time, std::strtod(text, nullptr)) << text;
+  }
+  for (const char* bad : {"1e", "e5", "1.2.3", ".", "1e+", "0x10", "1e400", "1,5", " 1"}) {
+    KeyScript script;
+    std::string error;
+    EXPECT_FALSE(ParseKeyScript({std::string("wait:") + bad}, script, error)) << bad;
+    EXPECT_NE(error.find("bad time"), std::string::npos) << bad << ": " << error;
+  }
+  std::vector<double> times = {0, 1.2345, 0.0005, 1.0005, 2.0005, 0.0015, 86400, 1e-300, 999999.9995, -1};
+  for (int i = 0; i < 20000; ++i) times.push_back(0.0005 * i + (i % 3 == 0 ? 1e-13 : 0));
+  for (double t = 1e-6; t < 1e6; t *= 1.37) times.push_back(t);
+  for (double t : times) {
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "at:9+%.3f", t < 0 ? 0.0 : t);
+    ASSERT_EQ(StepToken(9, t), expected) << t;
+  }
 }
 
 }  // namespace
