@@ -4,7 +4,7 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 set -euo pipefail
 cd "$(dirname "$0")"
-tools/ensure-packages cmake make emscripten node-acorn python3 brotli
+tools/ensure-packages cmake make emscripten node-acorn node-terser python3 brotli
 jobs=$(tools/jobs web.sh)
 export JOBS=$jobs CMAKE_BUILD_PARALLEL_LEVEL=$jobs
 cmake --preset web >/dev/null

@@ -22,7 +22,7 @@ fail() {
   exit 1
 }
 for tool in emcc node npm chromium; do
-  command -v "$tool" >/dev/null || fail "$tool is missing (./test.sh installs emscripten, node-acorn and chromium)"
+  command -v "$tool" >/dev/null || fail "$tool is missing (./test.sh installs emscripten, node-acorn, node-terser and chromium)"
 done
 if [ "$mode" != play ]; then
   # emcc runs its JavaScript steps on the machine's node, which finds acorn only among Debian's modules.
