@@ -11,17 +11,21 @@ Module.vantoriskStore = (function () {
   // The paths whose copy here is what the store holds: each tab says which file it wrote, so a file
   // is read again only after another tab's write (reading the store costs a key press 1-5 ms). A tab
   // that was hidden or kept in the browser's history may have missed a word, and forgets them all.
+  // The folder read whole at the start is fresh in every path, there or not, until a word comes.
   var fresh = new Set();
+  var freshFolder = null;
   var changes = 0;  // words heard: a read that one overtook is not fresh
   var others = typeof BroadcastChannel === 'function' ? new BroadcastChannel('vantorisk-store') : null;
   function forget() {
     ++changes;
     fresh.clear();
+    freshFolder = null;
   }
   if (others) {
     others.onmessage = function (event) {
       ++changes;
       fresh.delete(event.data);
+      freshFolder = null;
     };
     document.addEventListener('visibilitychange', forget);
     window.addEventListener('pageshow', function (event) {
@@ -222,7 +226,7 @@ Module.vantoriskStore = (function () {
 
     // False when this tab's copy of `path` is what the store holds.
     mayHaveChanged: function (path) {
-      return !fresh.has(path);
+      return !fresh.has(path) && !(freshFolder && path.indexOf(freshFolder + '/') === 0);
     },
 
     // What the store holds now into this tab's copy of `path`; resolves to '' once the copy is that, else
@@ -269,12 +273,14 @@ Module.vantoriskStore = (function () {
       var failed = function (error) {
         done(String((error && (error.message || error.name)) || error));
       };
+      var heard = changes;
       transact(mount, 'readonly', function (transaction, files) {
         var cursor = files.openCursor();
         var passed = [];
         cursor.onsuccess = function () {
           var at = cursor.result;
           if (!at) {
+            if (others && changes === heard) freshFolder = mountpoint;  // the first key reads no store
             if (passed.length) console.warn('The page\'s store holds what is not a score file, passed over: ' + passed.join(', '));
             return done('');
           }
