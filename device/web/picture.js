@@ -145,7 +145,10 @@ Module.vantoriskPicture = (function () {
     // copies every pixel of a changed canvas, so one holding the screen blown up by whole factors (for
     // the compositor to blend only the last fraction) cost up to half as much again a frame as one
     // holding the screen; the nearest pixel keeps each block solid, uneven by a device pixel at most.
-    if (fitCanvas(target, box, p.width, p.height, 'pixelated')) first = 0, end = p.height;
+    if (fitCanvas(target, box, p.width, p.height, 'pixelated')) {
+      first = 0;
+      end = p.height;
+    }
     if (!rgba || first >= end) return;
     const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, p.width * p.height * 4);
     target.getContext('2d').putImageData(new ImageData(pixels, p.width, p.height), 0, 0, 0, first, p.width, end - first);
@@ -155,7 +158,10 @@ Module.vantoriskPicture = (function () {
   // `first` to `end` differ from the screen painted before.
   function paint(rgba, width, height, first, end, inFrame) {
     if (!start()) return;
-    if (width !== p.width || height !== p.height) first = 0, end = height;
+    if (width !== p.width || height !== p.height) {
+      first = 0;
+      end = height;
+    }
     if (p.kind === 'webgl') {
       if (width !== textureWidth || height !== textureHeight) {
         gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, width, height, 0, gl.RGBA, gl.UNSIGNED_BYTE, rgba);

@@ -119,7 +119,7 @@ Module.vantoriskStore = (function () {
     FS.mkdirTree(PATH.dirname(path));
     FS.writeFile(path, bytes);
     var time = new Date(entry.timestamp).getTime();
-    if (time === time) FS.utime(path, time, time);
+    if (!Number.isNaN(time)) FS.utime(path, time, time);
   }
 
   // The lock across tabs where the origin has no Web Locks: a record in the store that names its holder

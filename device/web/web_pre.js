@@ -186,7 +186,7 @@ Module.vantorisk = (function () {
       document.exitFullscreen().catch(function () {});
     } else if (document.documentElement.requestFullscreen) {
       document.documentElement.requestFullscreen({navigationUI: 'hide'}).catch(function (error) {
-        v.setNotice && v.setNotice('Full screen is not allowed here: ' + error.message);
+        if (v.setNotice) v.setNotice('Full screen is not allowed here: ' + error.message);
       });
     }
   };

@@ -139,7 +139,11 @@ export function deviceTests({ replay, expectScreen, expect }) {
       const said = order.map((e) => `${e.tag} '${e.name}'`).join(', ');
       expect(said === "BUTTON 'Sound on', BUTTON 'Full screen', BUTTON 'Save session', BUTTON 'Play session', BUTTON 'Speech on'",
         `Tab from the picture reaches ${said}`);
-      for (let i = 0; i < 5; ++i) await page.keyboard.down('Shift'), await page.keyboard.press('Tab'), await page.keyboard.up('Shift');
+      for (let i = 0; i < 5; ++i) {
+        await page.keyboard.down('Shift');
+        await page.keyboard.press('Tab');
+        await page.keyboard.up('Shift');
+      }
       expect((await focused()).id === 'screen', `Shift+Tab from the last button ends at '${(await focused()).id}', not the picture`);
       await page.keyboard.press('Tab');
       await page.keyboard.press('Enter');  // the sound switch

@@ -69,14 +69,6 @@ async function keepActive(page) {
   await setHidden(page, false);
 }
 
-const storeText = (page) => page.evaluate((file) => {
-  try {
-    return new TextDecoder('latin1').decode(FS.readFile(file));
-  } catch (e) {
-    return '';
-  }
-}, kFile);
-
 export function storeTests({ expect }) {
   // Saves `name` from the menu and waits until the tab's copy holds it; false if it did not in time.
   async function save(page, name) {
@@ -267,7 +259,7 @@ export function storeTests({ expect }) {
         const other = await openPage(context, url, { window: true });
         await waitForFrames(other);
         const answer = await other.evaluate((source) => new Promise((resolve) => {
-          const request = (0, eval)(source)();
+          const request = window.eval(source)();
           request.onsuccess = () => {
             if (request.result) request.result.close();
             resolve('answered');
