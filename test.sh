@@ -37,7 +37,7 @@ done
 tools/ensure-packages cmake make ninja-build g++ pkg-config python3 libpng-dev libgtest-dev libbenchmark-dev clang-16 \
   libclang-rt-16-dev clang-format-14 libsdl2-dev libx11-dev libxext-dev xvfb xdotool imagemagick desktop-file-utils \
   appstream mandoc dpkg-dev file openbox icewm x11-utils strace emscripten node-acorn node-terser chromium lintian devscripts \
-  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 zip brotli
+  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 zip brotli universal-ctags clang-tools
 # The browser tests install puppeteer-core with npm; a machine whose node came without npm gets Debian's.
 command -v npm >/dev/null || tools/ensure-packages npm
 

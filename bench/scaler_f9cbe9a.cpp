@@ -1,6 +1,7 @@
 // The window's scaler as it was at f9cbe9a: the reference the benchmark measures the current one against.
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Copied from device/frame_convert.{h,cpp} of f9cbe9a unchanged but for this namespace; nothing but
+// Copied from device/frame_convert.{h,cpp} of f9cbe9a unchanged but for this namespace and its comma
+// operators written as one statement each (the same code); nothing but
 // bench/window_bench.cpp calls it.
 #include "bench/scaler_f9cbe9a.h"
 
@@ -100,20 +101,29 @@ struct AxisMap {
 // Builds the map, or keeps it when it was made for these sizes already.
 void MapAxis(int size, int outSize, AxisMap& map) {
   if (map.size == size && map.outSize == outSize) return;
-  map.size = size, map.outSize = outSize;
+  map.size = size;
+  map.outSize = outSize;
   int factor = std::max(1, outSize / size);
   int blown = size * factor;
-  map.first.resize(outSize), map.second.resize(outSize), map.weight.resize(outSize);
+  map.first.resize(outSize);
+  map.second.resize(outSize);
+  map.weight.resize(outSize);
   for (int i = 0; i < outSize; ++i) {
     double p = std::clamp((i + 0.5) * blown / outSize - 0.5, 0.0, blown - 1.0);
     int j = static_cast<int>(p);
     int weight = static_cast<int>(std::lround((p - j) * 256));
     int first = j / factor, second = std::min(j + 1, blown - 1) / factor;
-    if (weight == 256) first = second, weight = 0;
+    if (weight == 256) {
+      first = second;
+      weight = 0;
+    }
     if (first == second) weight = 0;
-    map.first[i] = first, map.second[i] = weight ? second : first, map.weight[i] = weight;
+    map.first[i] = first;
+    map.second[i] = weight ? second : first;
+    map.weight[i] = weight;
   }
-  map.blended.clear(), map.runs.clear();
+  map.blended.clear();
+  map.runs.clear();
   for (int i = 0; i < outSize; ++i) {
     if (map.weight[i]) {
       map.blended.push_back({i, map.first[i], map.weight[i]});
@@ -323,7 +333,8 @@ std::vector<std::uint32_t> sourceRow, wideRows[2];
 OutputRows RowsShowing(int height, int fromRow, int toRow, int outHeight) {
   MapAxis(height, outHeight, rowMap);
   // Output row y shows source rows first[y] .. second[y]; both only grow down the picture.
-  fromRow = std::max(fromRow, 0), toRow = std::min(toRow, height - 1);
+  fromRow = std::max(fromRow, 0);
+  toRow = std::min(toRow, height - 1);
   OutputRows span;
   if (fromRow > toRow) return span;
   span.first =
@@ -337,7 +348,8 @@ void ScaleOutputRows(const std::uint8_t* pixels, int width, int height, int outW
   MapAxis(width, outWidth, columnMap);
   MapAxis(height, outHeight, rowMap);
   sourceRow.resize(width);
-  wideRows[0].resize(outWidth + kWidenSlack), wideRows[1].resize(outWidth + kWidenSlack);
+  wideRows[0].resize(outWidth + kWidenSlack);
+  wideRows[1].resize(outWidth + kWidenSlack);
   // One source row widened to the output, kept for the next output rows that need it. A blend
   // takes two neighbouring rows, so even and odd rows keep a slot each and never push out the other.
   int wideRow[2] = {-1, -1};

@@ -65,6 +65,35 @@ bool ReadScript(const std::vector<RunnerOptions::Part>& parts, KeyScript& script
   return ParseKeyScript(tokens, script, error, files);
 }
 
+// The screenshot and the frames asked for, and the line that says how the run ended. What was asked
+// for and not written makes the run a failure (1), whatever its ending.
+int FinishRun(const RunnerOptions& options, const RunOutcome& outcome) {
+  const std::string& frames = options.frames;
+  std::string error;
+  int status = 0;
+  if (!options.screenshot.empty() &&
+      !WritePng(options.screenshot, ScreenPixels(), ScreenWidth(), ScreenHeight(), error)) {
+    std::fprintf(stderr, "vantorisk-replay: %s\n", error.c_str());
+    status = 1;
+  }
+  if (HeadlessFrameFailures() > 0) {
+    std::fprintf(stderr, "vantorisk-replay: %d of %d frames could not be written into '%s'\n", HeadlessFrameFailures(),
+                 HeadlessFrameCount(), Shown(frames).c_str());
+    status = 1;
+  }
+  switch (outcome.kind) {
+    case RunOutcome::Farewell: std::puts("ended: farewell"); break;
+    case RunOutcome::Failure: std::printf("ended: failure: %s\n", outcome.message.c_str()); break;
+    case RunOutcome::Break: std::puts("ended: break"); break;
+    case RunOutcome::Ended: std::puts("ended: waiting for a key"); break;
+  }
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "vantorisk-replay: cannot write the output: %s\n", std::strerror(errno));
+    status = 1;
+  }
+  return status;
+}
+
 int Run(int argc, char** argv) {
   RunnerCommandLine line = ParseRunnerCommandLine(HostArguments(argc, argv));
   std::fputs(line.out.c_str(), stdout);
@@ -103,29 +132,7 @@ int Run(int argc, char** argv) {
   RunOutcome outcome = RunProgram();
   StopRecording();
   std::fflush(stdout);
-  // What was asked for and not written makes the run a failure, whatever its ending.
-  int status = 0;
-  if (!options.screenshot.empty() &&
-      !WritePng(options.screenshot, ScreenPixels(), ScreenWidth(), ScreenHeight(), error)) {
-    std::fprintf(stderr, "vantorisk-replay: %s\n", error.c_str());
-    status = 1;
-  }
-  if (HeadlessFrameFailures() > 0) {
-    std::fprintf(stderr, "vantorisk-replay: %d of %d frames could not be written into '%s'\n", HeadlessFrameFailures(),
-                 HeadlessFrameCount(), Shown(frames).c_str());
-    status = 1;
-  }
-  switch (outcome.kind) {
-    case RunOutcome::Farewell: std::puts("ended: farewell"); break;
-    case RunOutcome::Failure: std::printf("ended: failure: %s\n", outcome.message.c_str()); break;
-    case RunOutcome::Break: std::puts("ended: break"); break;
-    case RunOutcome::Ended: std::puts("ended: waiting for a key"); break;
-  }
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "vantorisk-replay: cannot write the output: %s\n", std::strerror(errno));
-    status = 1;
-  }
-  return status;
+  return FinishRun(options, outcome);
 }
 
 }  // namespace

@@ -10,7 +10,10 @@
 #include "shell/shell.h"
 
 int main() {
-  if (!ReserveMemoryForTheEnding()) return WebRunEnded("failure: Out of memory"), 0;
+  if (!ReserveMemoryForTheEnding()) {
+    WebRunEnded("failure: Out of memory");
+    return 0;
+  }
   // Departure: the DOS program ended after the farewell; a page has no system to return to, so a key
   // or a tap runs it again from the title, the scores kept.
   for (bool first = true;; first = false) {

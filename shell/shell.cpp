@@ -101,13 +101,9 @@ void HitAnyKey() {
   PrintLine("");
 }
 
-}  // namespace
-
-RunOutcome RunProgram() {
-  RunOutcome outcome;
-  titleWalkerImage = ImageStore{};
-  titleX = titleY = 0;
-  menuChoice = KeyCode{};
+// Starts the device layer. When it cannot start, its message alone on a line, no report and no prompt:
+// false, the failure in `outcome`.
+bool DeviceStarted(RunOutcome& outcome) {
   try {
     try {
       StartDevice();
@@ -115,14 +111,24 @@ RunOutcome RunProgram() {
       Fail("Out of memory");
     }
   } catch (const RunFailure& failure) {
-    // The device layer could not start: its message alone on a line, no report and no prompt.
     outcome = {RunOutcome::Failure, failure.message, failure.message, true};
     try {
       PrintLine(failure.message);
     } catch (const std::bad_alloc&) {
     }
-    return outcome;
+    return false;
   }
+  return true;
+}
+
+}  // namespace
+
+RunOutcome RunProgram() {
+  RunOutcome outcome;
+  titleWalkerImage = ImageStore{};
+  titleX = titleY = 0;
+  menuChoice = KeyCode{};
+  if (!DeviceStarted(outcome)) return outcome;
   try {
     try {
       EnsureScoreFile();
