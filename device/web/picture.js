@@ -4,6 +4,11 @@
 // Screens presented faster than the display are queued, so each one is shown for at least one
 // animation frame, in order.
 // SPDX-License-Identifier: GPL-2.0-or-later
+//
+// Module.vantoriskPicture
+// Called by the program (calls.txt): present, setPlace.
+// Called by the page's other scripts: drained, onPainted (set by page.js).
+// Read by the tests: pixels, kind, and window.vantoriskCanvas ('webgl' or '2d') if a test sets it.
 Module.vantoriskPicture = (function () {
   const p = {
     kind: '',  // 'webgl' or '2d', chosen at the first frame

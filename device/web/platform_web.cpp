@@ -33,7 +33,7 @@ EM_ASYNC_JS(void, WebWait, (double deadline, bool keyOnly), { await Module.vanto
 // Takes the oldest queued key event: its code and key into the buffers, the flags as the result
 // (1 Shift, 2 Ctrl, 4 Alt, 8 Num Lock, 16 repeat); -1 when the queue is empty.
 EM_JS(int, WebTakeKey, (char* code, int codeSize, char* key, int keySize), {
-  const event = Module.vantorisk.keys.shift();
+  const event = Module.vantoriskControls.keys.shift();
   if (!event) return -1;
   stringToUTF8(event.code, code, codeSize);
   stringToUTF8(event.key, key, keySize);
@@ -73,8 +73,8 @@ EM_JS(void, WebPlace, (int width, int height, double left, double top, double cs
                                      cssHeight : cssHeight });
 });
 
-EM_JS(void, WebTone, (double frequency, double seconds), { Module.vantorisk.tone(frequency, seconds); });
-EM_JS(void, WebToneStop, (), { Module.vantorisk.toneStop(); });
+EM_JS(void, WebTone, (double frequency, double seconds), { Module.vantoriskSound.tone(frequency, seconds); });
+EM_JS(void, WebToneStop, (), { Module.vantoriskSound.toneStop(); });
 EM_JS(void, WebDownload, (const std::uint8_t* bytes, int size), {
   Module.vantorisk.download(HEAPU8.slice(bytes, bytes + size));
 });

@@ -14,10 +14,10 @@
 #include "device/web/web.h"
 
 // clang-format off
-EM_JS(void, WebBeginRun, (int playing), { Module.vantorisk.beginRun(playing); });
-EM_JS(void, WebEndRun, (), { Module.vantorisk.endRun(); });
+EM_JS(void, WebBeginRun, (int playing), { Module.vantoriskJournal.beginRun(playing); });
+EM_JS(void, WebEndRun, (), { Module.vantoriskJournal.endRun(); });
 EM_JS(char*, WebJournalPath, (), {
-  const path = Module.vantorisk.journalPath;
+  const path = Module.vantoriskJournal.journalPath;
   const size = lengthBytesUTF8(path) + 1;
   const copy = _malloc(size);
   stringToUTF8(path, copy, size);
@@ -25,7 +25,7 @@ EM_JS(char*, WebJournalPath, (), {
 });
 // The text of the session file to play, in memory the caller frees; null when none came.
 EM_JS(char*, WebTakeRecording, (), {
-  const text = Module.vantorisk.takeRecording();
+  const text = Module.vantoriskJournal.takeRecording();
   if (text === null) return 0;
   const size = lengthBytesUTF8(text) + 1;
   const copy = _malloc(size);
@@ -34,15 +34,15 @@ EM_JS(char*, WebTakeRecording, (), {
 });
 // Says `notice` below the picture until a key or a tap (0) or a session file (1) comes.
 EM_ASYNC_JS(int, WebAwaitNextRun, (const char* notice), {
-  return await Module.vantorisk.awaitNextRun(UTF8ToString(notice));
+  return await Module.vantoriskJournal.awaitNextRun(UTF8ToString(notice));
 });
-EM_JS(void, WebNotice, (const char* text), { Module.vantorisk.setNotice(UTF8ToString(text)); });
+EM_JS(void, WebNotice, (const char* text), { Module.vantoriskControls.setNotice(UTF8ToString(text)); });
 EM_JS(int, WebTakeAbort, (), {
-  const abort = Module.vantorisk.abort;
-  Module.vantorisk.abort = false;
+  const abort = Module.vantoriskJournal.abort;
+  Module.vantoriskJournal.abort = false;
   return abort;
 });
-EM_JS(void, WebTyping, (int on), { Module.vantorisk.setTyping(on); });
+EM_JS(void, WebTyping, (int on), { Module.vantoriskControls.setTyping(on); });
 // clang-format on
 
 namespace {

@@ -1,6 +1,11 @@
 // The page read aloud: each text the game writes goes, in order, into a visually hidden live region for
 // a screen reader, and after each move where the figure stands; a text written again over itself is not.
 // SPDX-License-Identifier: GPL-2.0-or-later
+//
+// Module.vantoriskSpeech
+// Called by the program (calls.txt): text, figure, ending, ended.
+// Called by the page's other scripts: none; it wraps Module.vantorisk.wait to say what came before each wait.
+// Read by the tests: none; they read the regions themselves.
 Module.vantoriskSpeech = (function (v) {
   const kKept = 200;  // lines kept in a region: a long session does not grow the page
   const s = {
@@ -81,7 +86,7 @@ Module.vantoriskSpeech = (function (v) {
     button.addEventListener('click', function (event) {
       s.on = !s.on;
       show();
-      v.backToPicture(event);  // controls.js
+      Module.vantoriskControls.backToPicture(event);
     });
   }
   return s;

@@ -5,6 +5,11 @@
 // as such. The database closes when another page asks to delete or upgrade it and opens again at the
 // next use, and whatever the store holds besides score files is passed over.
 // SPDX-License-Identifier: GPL-2.0-or-later
+//
+// Module.vantoriskStore
+// Called by the program (calls.txt): lock, unlock, mayHaveChanged, refresh, save (web_library.js's flush).
+// Called by the page's other scripts: load.
+// Read by the tests: lock, unlock, mayHaveChanged.
 Module.vantoriskStore = (function () {
   var release = null;  // lets go of the lock across tabs
 

@@ -329,7 +329,7 @@ const tests = {
         window.vantoriskTones.push({ type: oscillator.type, frequency: oscillator.frequency.value, seconds });
     });
     await waitForFrames(page, 10);
-    expect(await page.evaluate(() => Module.vantorisk.audio === null), 'sound was set up before any key');
+    expect(await page.evaluate(() => Module.vantoriskSound.audio === null), 'sound was set up before any key');
     const bomb = 'x 5 1 Left Down Left';
     await typeTokens(page, bomb);
     await expectScreen(page, 'bomb-beep', replayScreen(replay, bomb));

@@ -92,7 +92,7 @@ export function deviceTests({ replay, expectScreen, expect }) {
         await typeTokens(page, 'x 1 Esc');
         await page.waitForFunction(() => document.activeElement && document.activeElement.id === 'typing', { timeout: 5000 });
         await page.evaluate(() => {
-          const v = Module.vantorisk, queue = v.queue;
+          const v = Module.vantoriskControls, queue = v.queue;
           window.vantoriskReceived = [];
           v.queue = (event, code) => {
             window.vantoriskReceived.push(event.key && event.key.length === 1 ? event.key : code || event.key);

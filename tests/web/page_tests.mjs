@@ -54,7 +54,7 @@ const arrows = (name, n) => Array.from({ length: n }, () => [`Arrow${name}`, `Ar
 const notice = (page) => page.evaluate(() => document.getElementById('notice').textContent);
 const journal = (page) => page.evaluate(() => {
   try {
-    return FS.readFile(Module.vantorisk.journalPath, { encoding: 'utf8' });
+    return FS.readFile(Module.vantoriskJournal.journalPath, { encoding: 'utf8' });
   } catch (e) {
     return '';
   }
@@ -306,10 +306,10 @@ export function pageTests({ replay, pageFolder, expectScreen, expect }) {
         ['KeyW', 'w', true], ['Tab', 'Tab', true], ['F1', 'F1', false], ['KeyA', 'a', true],
       ];
       const given = await page.evaluate((keys) => keys.map(([code, key, ctrlKey]) => {
-        const before = Module.vantorisk.keys.length;
+        const before = Module.vantoriskControls.keys.length;
         const event = new KeyboardEvent('keydown', { code, key, ctrlKey, bubbles: true, cancelable: true });
         window.dispatchEvent(event);
-        return { key: (ctrlKey ? 'Ctrl+' : '') + key, prevented: event.defaultPrevented, queued: Module.vantorisk.keys.length > before };
+        return { key: (ctrlKey ? 'Ctrl+' : '') + key, prevented: event.defaultPrevented, queued: Module.vantoriskControls.keys.length > before };
       }), keys);
       for (const { key, prevented, queued } of given) {
         const browsers = !['F1', 'Ctrl+a'].includes(key);
@@ -351,7 +351,7 @@ export function pageTests({ replay, pageFolder, expectScreen, expect }) {
       await waitForFrames(page);
       const rms = await page.evaluate(async () => {
         const context = new OfflineAudioContext(1, 12000, 48000);
-        Module.vantorisk.toneNodes(context, 800).start(0);
+        Module.vantoriskSound.toneNodes(context, 800).start(0);
         const samples = (await context.startRendering()).getChannelData(0);
         let sum = 0;
         for (const s of samples) sum += s * s;
@@ -475,7 +475,7 @@ export function pageTests({ replay, pageFolder, expectScreen, expect }) {
       const file = await downloads.next();
       expect(file && /^vantorisk-\d{8}-\d{6}\.keys$/.test(path.basename(file)), `the download is ${file}`);
       const text = fs.readFileSync(file, 'utf8');
-      const stored = await page.evaluate(() => Module.vantorisk.storedSessions());
+      const stored = await page.evaluate(() => Module.vantoriskJournal.storedSessions());
       expect(stored.length === 1 && stored[0].text === text, 'the browser\'s storage does not keep the downloaded session');
       const runner = replaySession(replay, file);
       try {
@@ -510,7 +510,7 @@ export function pageTests({ replay, pageFolder, expectScreen, expect }) {
           `${replayedHashes.length} frames in order`);
         const after = await pageScores(page);
         expect(after.equals(runner.scores), 'the playback changed the player\'s own score file');
-        expect((await page.evaluate(() => Module.vantorisk.storedSessions())).length === 1, 'the playback was kept as a session');
+        expect((await page.evaluate(() => Module.vantoriskJournal.storedSessions())).length === 1, 'the playback was kept as a session');
       } finally {
         runner.remove();
         fs.rmSync(downloads.folder, { recursive: true, force: true });
@@ -533,7 +533,7 @@ export function pageTests({ replay, pageFolder, expectScreen, expect }) {
           ['picked', 'huge.keys', 'x '.repeat(600000), /^huge\.keys is over 1 MiB/],
           ['dropped', 'typo.keys', 'x 1 Lfet\n', /^Not a session file: line 1, column 5: unknown key token 'Lfet'/],
         ]) {
-          await page.evaluate(() => Module.vantorisk.setNotice(''));
+          await page.evaluate(() => Module.vantoriskControls.setNotice(''));
           if (how === 'picked') {
             fs.writeFileSync(path.join(folder, name), text);
             await picker.uploadFile(path.join(folder, name));

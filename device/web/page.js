@@ -1,27 +1,25 @@
-// The page's half of the web back end: key events queued for the game, a clock that stops while
-// the tab is hidden, the wait that hands control back to the browser, the canvas, the speaker and
-// the score folder kept in IndexedDB.
+// The page's clock and waits: a clock that stops while the tab is hidden, the wait that hands control
+// back to the browser until a key, a resize or its deadline, the run's ending, downloads and full
+// screen, and the score folder loaded from IndexedDB before the program starts.
 // SPDX-License-Identifier: GPL-2.0-or-later
+//
+// Module.vantorisk
+// Called by the program (calls.txt): now, wait, resized, oneToOne, fitRule, download, fullscreen, ended.
+// Called by the page's other scripts: wakeUp, soon, saveFile, fullscreen, frames, storageError.
+// Read by the tests: now, forever, frames, ended, and window.vantoriskOnFrame(canvas, frames) if a test sets it.
 Module.vantorisk = (function () {
   const v = {
-    keys: [],
     wake: null,
     hiddenSince: null,
     hiddenTotal: 0,
     resized: true,
-    audio: null,
-    oscillator: null,
     frames: 0,
     firstFrameAt: 0,
     forever: false,  // the game waits for a key and for nothing else
     ended: '',
     shots: 0,
     storageError: '',
-    printScreenDown: false,
     oneToOne: /[?&]scale=1(&|$)/.test(location.search),
-    muted: false,
-    tapIsKey: true,  // a tap on the picture is a key until the run's first press: the title's
-    typing: null,    // the text field that brings up a phone's keyboard (controls.js)
     // How the picture fills the page (FitRule): 0 sharp, 1 whole multiples only, 2 smooth.
     fitRule: /[?&]integer=1(&|$)/.test(location.search) ? 1 : /[?&]smooth=1(&|$)/.test(location.search) ? 2 : 0,
     woken: false,  // a key or a change came while no wait was listening
@@ -92,71 +90,12 @@ Module.vantorisk = (function () {
     });
   };
 
-  // Browsers let sound start only from a key or click.
-  v.startAudio = function () {
-    if (!v.audio) {
-      const Context = window.AudioContext || window.webkitAudioContext;
-      if (!Context) return;
-      try {
-        v.audio = new Context();
-      } catch (e) {
-        return;
-      }
-      if (!v.oscillator) v.audio.suspend();  // silent until the first tone: no audio work while idle
-    }
-  };
-
-  // As loud as the window's square wave, which swings 5000 of 32768 either way (an RMS of 0.153):
-  // the oscillator's band-limited square wave has an RMS of 0.84 at a gain of 1.
-  const kLoudness = 5000 / 32768 / 0.8406;
-
-  // The speaker's square wave into `context`, not yet started.
-  v.toneNodes = function (context, frequency) {
-    const oscillator = context.createOscillator();
-    const gain = context.createGain();
-    oscillator.type = 'square';
-    oscillator.frequency.value = frequency;
-    gain.gain.value = kLoudness;
-    oscillator.connect(gain);
-    gain.connect(context.destination);
-    return oscillator;
-  };
-
-  v.toneStop = function () {
-    if (v.oscillator) {
-      v.oscillator.onended = null;
-      try {
-        v.oscillator.stop();
-      } catch (e) {}
-      v.oscillator = null;
-      if (v.audio) v.audio.suspend();
-    }
-  };
-
-  // A square wave for `seconds`, replacing whatever still sounds.
-  v.tone = function (frequency, seconds) {
-    v.toneStop();
-    if (!v.audio || document.hidden || v.muted) return;
-    const oscillator = v.toneNodes(v.audio, frequency);
-    v.audio.resume();
-    const start = v.audio.currentTime;
-    oscillator.start(start);
-    oscillator.stop(start + seconds);
-    oscillator.onended = function () {
-      if (v.oscillator !== oscillator) return;
-      v.oscillator = null;
-      v.audio.suspend();
-    };
-    v.oscillator = oscillator;
-    if (typeof window.vantoriskOnTone === 'function') window.vantoriskOnTone(oscillator, seconds);
-  };
-
   Module.vantoriskPicture.onPainted = function (canvas) {
     if (++v.frames === 1) {
       v.firstFrameAt = performance.now();
       // What can wait for the game to be up waits: the controls' stored settings, and keeping the
       // page's files for playing without the network (sw.js), which fetches them again.
-      if (v.afterFirstFrame) v.afterFirstFrame();
+      Module.vantoriskControls.afterFirstFrame();
       if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(function () {});
     }
     if (typeof window.vantoriskOnFrame === 'function') window.vantoriskOnFrame(canvas, v.frames);
@@ -186,7 +125,7 @@ Module.vantorisk = (function () {
       document.exitFullscreen().catch(function () {});
     } else if (document.documentElement.requestFullscreen) {
       document.documentElement.requestFullscreen({navigationUI: 'hide'}).catch(function (error) {
-        if (v.setNotice) v.setNotice('Full screen is not allowed here: ' + error.message);
+        Module.vantoriskControls.setNotice('Full screen is not allowed here: ' + error.message);
       });
     }
   };
@@ -196,70 +135,11 @@ Module.vantorisk = (function () {
       if (document.fullscreenElement) keyboard.lock(['Escape']).catch(function () {});
       else keyboard.unlock();
     }
-    if (v.onFullscreen) v.onFullscreen(!!document.fullscreenElement);
+    Module.vantoriskControls.onFullscreen(!!document.fullscreenElement);
     v.resized = true;
     v.wakeUp();
   });
 
-  // Queues a key for the game: from the keyboard, the touch controls or the text field.
-  v.queue = function (event, code) {
-    v.tapIsKey = false;
-    v.keys.push({
-      code: code,
-      key: event.key || '',
-      shift: event.shiftKey,
-      ctrl: event.ctrlKey,
-      alt: event.altKey,
-      numLock: !!(event.getModifierState && event.getModifierState('NumLock')),
-      repeat: !!event.repeat,
-    });
-    v.wakeUp();
-  };
-  const queue = v.queue;
-
-  // The browser's own keys, which the game reads none of: reload, full screen, the address bar,
-  // new, closing and next tab.
-  // Tab and Shift+Tab move between the picture and the page's buttons, whose Enter and Space are theirs.
-  v.browserKey = function (event) {
-    const ctrl = event.ctrlKey || event.metaKey;
-    if (event.altKey) return false;
-    if (event.code === 'F5') return !ctrl;
-    // Departure: Tab moves the focus to the page's buttons instead of reaching the game, which reads
-    // no Tab anywhere but a typed line, so that a keyboard alone reaches every control.
-    if (event.code === 'Tab') return true;
-    if (event.target instanceof HTMLButtonElement && ['Enter', 'NumpadEnter', 'Space'].includes(event.code)) return true;
-    return ctrl && ['KeyR', 'KeyL', 'KeyT', 'KeyW'].includes(event.code);
-  };
-
-  window.addEventListener('keydown', function (event) {
-    if (v.browserKey(event)) return;
-    // In the text field a character or a deletion arrives as the field's edit (controls.js); Escape
-    // empties the field as it does the game's line; the other keys are the game's here too.
-    if (event.target === v.typing) {
-      if (event.key.length === 1 || ['Unidentified', 'Process', 'Backspace', 'Delete'].includes(event.key) ||
-          event.isComposing)
-        return;
-      if (event.key === 'Escape') v.clearTyping();
-    }
-    v.startAudio();
-    if (v.onKey && v.onKey(event)) return event.preventDefault();
-    event.preventDefault();  // every other key is the game's
-    // Departure: F11 is full screen through the page, not the browser's own, so that the picture
-    // refits and Escape can stay the game's; the game itself never saw F11 here.
-    if (event.code === 'F11' && !event.ctrlKey && !event.altKey && !event.metaKey) {
-      if (!event.repeat) v.fullscreen();
-      return;
-    }
-    if (event.code === 'PrintScreen') v.printScreenDown = true;
-    queue(event, event.code);
-  });
-  // Some systems give the page only the release of PrintScreen.
-  window.addEventListener('keyup', function (event) {
-    if (event.code !== 'PrintScreen') return;
-    event.preventDefault();
-    if (!v.printScreenDown) queue(event, 'PrintScreen');
-    v.printScreenDown = false;
-  });
   window.addEventListener('resize', function () {
     v.resized = true;
     v.wakeUp();
@@ -267,7 +147,6 @@ Module.vantorisk = (function () {
   document.addEventListener('visibilitychange', function () {
     if (document.hidden) {
       if (v.hiddenSince === null) v.hiddenSince = performance.now();  // a second 'hidden' keeps the first's time
-      v.toneStop();
     } else if (v.hiddenSince !== null) {
       v.hiddenTotal += performance.now() - v.hiddenSince;
       v.hiddenSince = null;
