@@ -6,12 +6,12 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 #
 # Usage: bench/web/abba.sh [REF [ROUNDS [WORK_DIR]]]   defaults: main, 1 round, build/web-abba
+# A REF older than the page's own NODE_PATH (device/web/CMakeLists.txt) links only with NODE_PATH set as there.
 set -euo pipefail
 root=$(realpath "$(dirname "$0")/../..")
 ref=${1:-main}
 rounds=${2:-1}
 work=$(realpath -m "${3:-$root/build/web-abba}")
-export NODE_PATH="/usr/share/nodejs:/usr/lib/nodejs${NODE_PATH:+:$NODE_PATH}"
 mkdir -p "$work/node" "$work/runs"
 rm -f "$work/runs/"*.json
 rm -rf "$work/before-source"
@@ -19,8 +19,7 @@ mkdir -p "$work/before-source"
 git -C "$root" archive "$ref" | tar -x -C "$work/before-source"
 for side in before after; do
   source=$([ "$side" = before ] && echo "$work/before-source" || echo "$root")
-  cmake -S "$source" -B "$work/$side" --preset web >/dev/null
-  cmake --build "$work/$side" -j"$("$root/tools/jobs" abba.sh)" >/dev/null
+  "$root/tools/build-page" "$source" "$work/$side" abba.sh
 done
 cp "$root/tests/web/package.json" "$root/tests/web/package-lock.json" "$work/node/"
 [ -d "$work/node/node_modules/puppeteer-core" ] ||

@@ -9,10 +9,8 @@ set -euo pipefail
 root=$(realpath "$(dirname "$0")/../..")
 work=$(realpath -m "${1:-$root/build/web}")
 loads=${2:-5}
-export NODE_PATH="/usr/share/nodejs:/usr/lib/nodejs${NODE_PATH:+:$NODE_PATH}"
 mkdir -p "$work/node"
-cmake -S "$root" -B "$work/page" --preset web >/dev/null
-cmake --build "$work/page" -j"$("$root/tools/jobs" measure.sh)" >/dev/null
+"$root/tools/build-page" "$root" "$work/page" measure.sh
 cp "$root/tests/web/package.json" "$root/tests/web/package-lock.json" "$work/node/"
 [ -d "$work/node/node_modules/puppeteer-core" ] ||
   (cd "$work/node" && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error >/dev/null)

@@ -10,11 +10,10 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import zlib from 'node:zlib';
-import { openPage, sleep, typeTokens, waitForFrames } from './browser.mjs';
+import { expect, openPage, sleep, typeTokens, waitForFrames } from './browser.mjs';
 
 const kPhone = { width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
 const kFigure = /^row \d+, column \d+$/;
-let expect;
 
 // The runner's texts for `tokens`, trimmed, each with its cell: [{ cell, text }].
 function transcript(replay, tokens) {
@@ -110,8 +109,7 @@ function get(url, headers = {}) {
 const decoded = (response) => (response.headers['content-encoding'] === 'br' ? zlib.brotliDecompressSync(response.body)
   : response.headers['content-encoding'] === 'gzip' ? zlib.gunzipSync(response.body) : response.body);
 
-export function a11yTests({ replay, modulesFolder, pageFolder, expect: check }) {
-  expect = check;
+export function a11yTests({ replay, modulesFolder, pageFolder }) {
   return {
     // Every rule of axe-core, best practices and experimental ones included, at each screen of a game on a keyboard's page and
     // on a phone's (where the touch keys and the name field show).

@@ -1,5 +1,6 @@
 // Shared by the browser tests and the page's measurements: a static server for the page, headless
-// Chromium through puppeteer-core, key tokens typed as a player would, and the canvas read back.
+// Chromium through puppeteer-core, key tokens typed as a player would, the canvas read back, and the
+// tests' checks (expect, expectScreen) with the failure they throw.
 // SPDX-License-Identifier: GPL-2.0-or-later
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -7,6 +8,37 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
+
+// A test's failure: its message says what differs, with no stack.
+export class Mismatch extends Error {}
+
+// Waits up to `timeout` ms for the canvas to show the runner's screen for `tokens`; on a mismatch
+// writes web-NAME-expected.png and web-NAME-actual.png into the current folder.
+export async function expectScreen(page, name, expected, { which = 'screen', timeout = 10000 } = {}) {
+  const deadline = Date.now() + timeout;
+  let result;
+  do {
+    result = await compareCanvas(page, expected.png, which);
+    if (result.same) return;
+    await sleep(100);
+  } while (Date.now() < deadline);
+  fs.writeFileSync(`web-${name}-expected.png`, Buffer.from(expected.png, 'base64'));
+  if (result.actual) fs.writeFileSync(`web-${name}-actual.png`, Buffer.from(result.actual.split(',')[1], 'base64'));
+  throw new Mismatch(`${name}: the canvas differs from the runner: ${result.why} (see web-${name}-{expected,actual}.png in ${process.cwd()})`);
+}
+
+export function expect(condition, message) {
+  if (!condition) throw new Mismatch(message);
+}
+
+// The page's score file, bytes (empty where there is none).
+export const pageScores = (page, folder = '/vantorisk') => page.evaluate((folder) => {
+  try {
+    return Array.from(FS.readFile(folder + '/scores.dat'));
+  } catch (e) {
+    return [];
+  }
+}, folder).then((bytes) => Buffer.from(bytes));
 
 export function loadPuppeteer(modulesFolder) {
   return createRequire(path.join(path.resolve(modulesFolder), 'index.js'))('puppeteer-core');

@@ -12,8 +12,8 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {
-  compareCanvas, comparePngs, launchBrowser, loadKeyNames, loadPuppeteer, openPage, replayFrames, replayScreen, servePage, setHidden, sleep, typeTokens,
-  waitForFrames,
+  comparePngs, expect, expectScreen, launchBrowser, loadKeyNames, loadPuppeteer, Mismatch, openPage, replayFrames,
+  replayScreen, servePage, setHidden, sleep, typeTokens, waitForFrames,
 } from './browser.mjs';
 import { deviceTests } from './device_tests.mjs';
 import { a11yTests } from './a11y_tests.mjs';
@@ -25,27 +25,6 @@ const [pageFolder, modulesFolder, replay, ...chosen] = process.argv.slice(2);
 if (!replay && !listing) {
   console.error('usage: node browser_test.mjs PAGE_FOLDER NODE_MODULES_FOLDER PATH/TO/vantorisk-replay [TEST...]');
   process.exit(2);
-}
-
-class Mismatch extends Error {}
-
-// Waits up to `timeout` ms for the canvas to show the runner's screen for `tokens`; on a mismatch
-// writes web-NAME-expected.png and web-NAME-actual.png into the current folder.
-async function expectScreen(page, name, expected, { which = 'screen', timeout = 10000 } = {}) {
-  const deadline = Date.now() + timeout;
-  let result;
-  do {
-    result = await compareCanvas(page, expected.png, which);
-    if (result.same) return;
-    await sleep(100);
-  } while (Date.now() < deadline);
-  fs.writeFileSync(`web-${name}-expected.png`, Buffer.from(expected.png, 'base64'));
-  if (result.actual) fs.writeFileSync(`web-${name}-actual.png`, Buffer.from(result.actual.split(',')[1], 'base64'));
-  throw new Mismatch(`${name}: the canvas differs from the runner: ${result.why} (see web-${name}-{expected,actual}.png in ${process.cwd()})`);
-}
-
-function expect(condition, message) {
-  if (!condition) throw new Mismatch(message);
 }
 
 // A screenshot of the page against the runner's `screens` (base64 PNGs): of the one nearest to
@@ -630,10 +609,10 @@ const tests = {
   },
 };
 
-Object.assign(tests, pageTests({ replay, pageFolder, expectScreen, expect }));
-Object.assign(tests, deviceTests({ replay, expectScreen, expect }));
-Object.assign(tests, storeTests({ expect }));
-Object.assign(tests, a11yTests({ replay, modulesFolder, pageFolder, expect }));
+Object.assign(tests, pageTests({ replay, pageFolder }));
+Object.assign(tests, deviceTests({ replay }));
+Object.assign(tests, storeTests());
+Object.assign(tests, a11yTests({ replay, modulesFolder, pageFolder }));
 
 // These run again on the 2D canvas the page falls back to without WebGL.
 const kBothPaths = ['screensMatchTheRunner', 'pictureFillsAnyPageSharply', 'everyPresentedScreenIsSeen'];

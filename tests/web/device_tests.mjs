@@ -3,17 +3,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 import fs from 'node:fs';
 import path from 'node:path';
-import { openPage, replayScreen, sleep, typeTokens, waitForFrames } from './browser.mjs';
+import { expect, expectScreen, openPage, pageScores, replayScreen, sleep, typeTokens, waitForFrames } from './browser.mjs';
 
 const kPhone = { width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
-
-const pageScores = (page) => page.evaluate(() => {
-  try {
-    return Array.from(FS.readFile('/vantorisk/scores.dat'));
-  } catch (e) {
-    return [];
-  }
-}).then((bytes) => Buffer.from(bytes));
 
 // The runner's score file after a replayScreen.
 const runnerScores = (shot) => {
@@ -80,7 +72,7 @@ const kInputMethods = [
   },
 ];
 
-export function deviceTests({ replay, expectScreen, expect }) {
+export function deviceTests({ replay }) {
   return {
     // On a touch screen each input method stores exactly the typed name, byte for byte; the field
     // shows the line as typed, the word being composed included.

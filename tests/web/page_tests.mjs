@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { openPage, replayScreen, servePage, sleep, typeTokens, waitForFrames } from './browser.mjs';
+import { expect, expectScreen, openPage, pageScores, replayScreen, servePage, sleep, typeTokens, waitForFrames } from './browser.mjs';
 
 const kPhone = { width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
 const kPhoneLandscape = { ...kPhone, width: 844, height: 390 };
@@ -167,15 +167,7 @@ function replaySession(replay, keysFile) {
   };
 }
 
-const pageScores = (page, folder = '/vantorisk') => page.evaluate((folder) => {
-  try {
-    return Array.from(FS.readFile(folder + '/scores.dat'));
-  } catch (e) {
-    return [];
-  }
-}, folder).then((bytes) => Buffer.from(bytes));
-
-export function pageTests({ replay, pageFolder, expectScreen, expect }) {
+export function pageTests({ replay, pageFolder }) {
   return {
     // The page names its version, links its licence and serves the source of the commit it was built from.
     async licenceAndSourceAreLinked(browser, url) {

@@ -25,13 +25,7 @@ for tool in emcc node npm chromium; do
   command -v "$tool" >/dev/null || fail "$tool is missing (./test.sh installs emscripten, node-acorn, node-terser and chromium)"
 done
 if [ "$mode" != play ]; then
-  # emcc runs its JavaScript steps on the machine's node, which finds acorn only among Debian's modules.
-  export NODE_PATH="/usr/share/nodejs:/usr/lib/nodejs${NODE_PATH:+:$NODE_PATH}"
-  mkdir -p "$work"
-  cmake -S "$source_dir" -B "$work/page" --preset web >"$work/page-configure.log" 2>&1 ||
-    fail "configuring the page failed: $(cat "$work/page-configure.log")"
-  cmake --build "$work/page" -j"$("$source_dir/tools/jobs" "browser test")" >"$work/page-build.log" 2>&1 ||
-    fail "building the page failed: $(tail -30 "$work/page-build.log")"
+  "$source_dir/tools/build-page" "$source_dir" "$work/page" "browser test"
   # The lock file pins every package; npm ci installs exactly those, without running their scripts.
   mkdir -p "$work/node"
   cp "$source_dir/tests/web/package.json" "$source_dir/tests/web/package-lock.json" "$work/node/"

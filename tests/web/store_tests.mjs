@@ -2,7 +2,7 @@
 // lock across tabs with and without Web Locks (a plain-HTTP host has none), a failed read under the
 // lock, foreign entries in the store, another page deleting or upgrading the database, cleared site data.
 // SPDX-License-Identifier: GPL-2.0-or-later
-import { openPage, setHidden, sleep, typeTokens, waitForFrames } from './browser.mjs';
+import { expect, openPage, setHidden, sleep, typeTokens, waitForFrames } from './browser.mjs';
 
 const kFile = '/vantorisk/scores.dat';
 
@@ -69,7 +69,7 @@ async function keepActive(page) {
   await setHidden(page, false);
 }
 
-export function storeTests({ expect }) {
+export function storeTests() {
   // Saves `name` from the menu and waits until the tab's copy holds it; false if it did not in time.
   async function save(page, name) {
     await typeTokens(page, `x 1 Esc ${[...name].join(' ')}`);

@@ -1,4 +1,5 @@
-// ESLint's rules for the page's scripts and the browser tests, each with the fault it catches.
+// ESLint's rules for the page's scripts, the browser tests and the page's measurements, each with the fault it
+// catches.
 // SPDX-License-Identifier: GPL-2.0-or-later
 import { createRequire } from 'node:module';
 
@@ -74,9 +75,10 @@ export default [
     files: ['device/web/sw.js'],
     languageOptions: { globals: { ...globals.serviceworker } },
   },
-  // The tests run on node and hand functions to the page, where the browser's names and the module's are.
+  // The tests and the page's measurements run on node and hand functions to the page, where the browser's
+  // names and the module's are.
   {
-    files: ['tests/web/**/*.mjs'],
+    files: ['tests/web/**/*.mjs', 'bench/web/*.mjs'],
     languageOptions: {
       ecmaVersion: 2022,
       sourceType: 'module',

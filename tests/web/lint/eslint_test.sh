@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs ESLint, pinned by this folder's lock file, over the page's scripts and the browser tests.
+# Runs ESLint, pinned by this folder's lock file, over the page's scripts, the browser tests and the page's
+# measurements.
 # SPDX-License-Identifier: GPL-2.0-or-later
 #
 # Usage: eslint_test.sh SOURCE_DIR WORK_DIR (the packages are installed into WORK_DIR once per lock file).
@@ -19,4 +20,4 @@ fi
 # The config's patterns are read from the source folder; it finds its packages through NODE_PATH.
 cd "$source_dir"
 NODE_PATH="$work/node_modules" "$work/node_modules/.bin/eslint" --max-warnings 0 \
-  --config tests/web/lint/eslint.config.mjs device/web tests/web
+  --config tests/web/lint/eslint.config.mjs device/web tests/web bench/web
