@@ -5,9 +5,8 @@
 //
 // Module.vantoriskControls
 // Called by the program (calls.txt): keys, setNotice, setTyping.
-// Called by the page's other scripts: keys, queue, tapIsKey, setNotice, backToPicture, afterFirstFrame,
-//   onFullscreen, clearTyping.
-// Read by the tests: keys, setNotice.
+// Called by the page's other scripts: keys, tapIsKey, setNotice, backToPicture, afterFirstFrame, onFullscreen.
+// Read by the tests: keys, setNotice, queue (which a test wraps to see each key handed over).
 Module.vantoriskControls = (function () {
   const page = Module.vantorisk, sound = Module.vantoriskSound;
   const journal = function () {

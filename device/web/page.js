@@ -5,7 +5,7 @@
 //
 // Module.vantorisk
 // Called by the program (calls.txt): now, wait, resized, oneToOne, fitRule, download, fullscreen, ended.
-// Called by the page's other scripts: wakeUp, soon, saveFile, fullscreen, frames, storageError.
+// Called by the page's other scripts: wakeUp, saveFile, fullscreen.
 // Read by the tests: now, forever, frames, ended, and window.vantoriskOnFrame(canvas, frames) if a test sets it.
 Module.vantorisk = (function () {
   const v = {
