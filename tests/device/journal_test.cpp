@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "device/journal.h"
 #include "device/keys/key_script.h"
+#include "device/shown.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -307,7 +308,7 @@ TEST_F(Journal, ASecondRecorderOnTheSameFileIsRefused) {
   ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
   std::string error;
   EXPECT_FALSE(StartRecording(recording, error));
-  EXPECT_EQ(error, "cannot write the recording '" + recording + "': another game is recording into it");
+  EXPECT_EQ(error, "cannot write the recording '" + Shown(recording) + "': another game is recording into it");
   EXPECT_EQ(ReadAll(recording), "at:1 x\n") << "the other game's recording was cut";
   close(held);
   EXPECT_TRUE(StartRecording(recording, error)) << error;

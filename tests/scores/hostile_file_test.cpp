@@ -123,12 +123,19 @@ TEST_P(NotAFile, IsRefusedWithoutWaiting) {
     case Thing::LinkToFull: ASSERT_EQ(symlink("/dev/full", path.c_str()), 0); break;
     case Thing::LinkToNull: ASSERT_EQ(symlink("/dev/null", path.c_str()), 0); break;
     case Thing::Socket: {
+      // Bound through the folder's descriptor: a socket's address holds 107 bytes, fewer than a deep
+      // TMPDIR's path may take.
+      int at = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      ASSERT_GE(at, 0) << std::strerror(errno);
+      std::string through = "/proc/self/fd/" + std::to_string(at) + "/scores.dat";
       listening = socket(AF_UNIX, SOCK_STREAM, 0);
       sockaddr_un address{};
       address.sun_family = AF_UNIX;
-      ASSERT_LT(path.size(), sizeof address.sun_path);
-      std::copy(path.begin(), path.end(), address.sun_path);
-      ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+      std::copy(through.begin(), through.end(), address.sun_path);
+      int bound = bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address);
+      int why = errno;
+      close(at);
+      ASSERT_EQ(bound, 0) << std::strerror(why);
       break;
     }
   }

@@ -22,6 +22,7 @@
 #include "device/journal.h"
 #include "device/keys/key_script.h"
 #include "device/screen.h"
+#include "device/shown.h"
 #include "scores/scores.h"
 #include "tests/scores/score_files.h"
 
@@ -201,7 +202,7 @@ TEST(RunnerUnderLimits, FileSizeLimitAtAScreenshotLeavesNoPartOfIt) {
                                                         "/shot.png' --frames '" + folder + "/frames' x wait:1 4");
   EXPECT_EQ(run.signal, 0) << "the runner was killed by signal " << run.signal;
   EXPECT_EQ(run.status, 1) << run.output;
-  EXPECT_NE(run.output.find("shot.png: File too large"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(Shown(folder + "/shot.png") + ": File too large"), std::string::npos) << run.output;
   EXPECT_FALSE(std::filesystem::exists(folder + "/shot.png")) << "a cut screenshot was left";
   int frames = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder + "/frames")) {

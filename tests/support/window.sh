@@ -8,6 +8,7 @@
 # game's stderr to $work/stderr. It may define on_fail (more to print when it fails) and on_cleanup
 # (run first when it exits).
 . "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/shown.sh"
 
 # Sets test_name (the prefix of every message) and work, and cleans up at the end whatever happens.
 begin_test() {

@@ -85,9 +85,21 @@ export function servePage(folder, overrides = {}) {
   });
 }
 
+// Chromium refuses a socket path over 107 bytes, and keeps its socket in TMPDIR/org.chromium.Chromium.XXXXXX/.
+const kLongestBrowserTmpdir = 107 - '/org.chromium.Chromium.XXXXXX/SingletonSocket'.length;
+
+// A new folder for a browser's profile, which is its TMPDIR too: in TMPDIR where the socket's path fits, else
+// (a deep TMPDIR) in /tmp.
+export function makeBrowserFolder(prefix) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  if (folder.length <= kLongestBrowserTmpdir) return folder;
+  fs.rmdirSync(folder);
+  return fs.mkdtempSync(path.join('/tmp', prefix));
+}
+
 // Debian's Chromium, headless, in a profile of its own that is thrown away afterwards.
 export async function launchBrowser(puppeteer) {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vantorisk-chromium-'));
+  const profile = makeBrowserFolder('vantorisk-chromium-');
   const args = ['--headless', '--disable-gpu', '--enable-unsafe-swiftshader', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
     // A host name that is not localhost, for the page served over plain HTTP from an origin that is not secure.
@@ -95,6 +107,7 @@ export async function launchBrowser(puppeteer) {
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');  // Chromium refuses root otherwise
   const browser = await puppeteer.launch({
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: true, args, pipe: true,
+    env: { ...process.env, TMPDIR: profile },
   });
   const close = browser.close.bind(browser);
   browser.close = async () => {

@@ -225,7 +225,7 @@ for flags in "--play $work/missing.keys" "--play $work/bad.keys" "--record $work
   status=0
   timeout 10 "$game" $flags >/dev/null 2>"$work/stderr" || status=$?
   [ "$status" -eq 2 ] || fail "'$flags' exited with status $status, not 2"
-  grep -q "recording '$work/.*keys'" "$work/stderr" || fail "'$flags' did not name the recording: $(cat "$work/stderr")"
+  grep -qF "recording '$(shown "${flags#* }")'" "$work/stderr" || fail "'$flags' did not name the recording: $(cat "$work/stderr")"
 done
 
 echo "record/replay test: the break on the title, then $presses presses recorded; $shots captured screens" \

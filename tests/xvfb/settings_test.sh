@@ -95,6 +95,6 @@ xdotool key x
 sleep 0.5
 xdotool key 4
 wait_for_exit "the game did not end at menu key 4" \
-  "vantorisk: the settings file '$settings' is ignored and left as it is: line 2: window_height needs a whole number from 64 to 16384, not 'huge'"
+  "vantorisk: the settings file '$(shown "$settings")' is ignored and left as it is: line 2: window_height needs a whole number from 64 to 16384, not 'huge'"
 [ "$(cat "$settings")" = "$(printf 'window_width = 900\nwindow_height = huge')" ] || fail "the malformed file was replaced"
 echo "$test_name: passed"

@@ -27,6 +27,12 @@ if ! cmp -s "$node_folder/package-lock.json" "$node_folder/node_modules/.package
   cp "$node_folder/package-lock.json" "$node_folder/node_modules/.package-lock.json.installed"
 fi
 scratch=$(mktemp -d)
+# Chromium keeps its socket in TMPDIR (the scratch folder, below) and refuses a path over 107 bytes, 45 of
+# them its own: a deep TMPDIR's scratch folder goes in /tmp.
+if [ ${#scratch} -gt 62 ]; then
+  rmdir "$scratch"
+  scratch=$(mktemp -d /tmp/lighthouse.XXXXXX)
+fi
 server=
 cleanup() {
   [ -z "$server" ] || kill "$server" 2>/dev/null || true
