@@ -90,7 +90,7 @@ const kLongestBrowserTmpdir = 107 - '/org.chromium.Chromium.XXXXXX/SingletonSock
 
 // A new folder for a browser's profile, which is its TMPDIR too: in TMPDIR where the socket's path fits, else
 // (a deep TMPDIR) in /tmp.
-export function makeBrowserFolder(prefix) {
+function makeBrowserFolder(prefix) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
   if (folder.length <= kLongestBrowserTmpdir) return folder;
   fs.rmdirSync(folder);
