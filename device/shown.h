@@ -5,10 +5,11 @@
 #include <string>
 #include <string_view>
 
-// The longest a shown value grows before it is cut with "...".
+// The longest a shown value grows before its middle is cut to "...".
 inline constexpr std::size_t kLongestShown = 80;
 
 // Printable ASCII as it is, a backslash included (a Windows path shows as typed), every other byte as
 // \xHH (two upper-case hex digits), so that a NUL, a line end, an escape sequence or broken UTF-8 neither
-// cuts the message short nor acts on the terminal; past kLongestShown characters the rest becomes "...".
+// cuts the message short nor acts on the terminal; a value longer than kLongestShown characters keeps
+// its first and last kLongestShown / 2 with "..." between, so a long path still names its file.
 std::string Shown(std::string_view bytes);

@@ -47,6 +47,16 @@ TEST_P(ShownScript, GivesWhatTheGameGives) {
   EXPECT_EQ(out, Shown(c.bytes));
 }
 
+// A long value keeps its start and its end whole, escapes uncut: a deep path still names its file.
+TEST(Shown, LongValueKeepsItsStartAndEnd) {
+  const std::string folder = "/tmp/" + std::string(120, 'd');
+  EXPECT_EQ(Shown(folder + "/vantorisk-Ab12Cd/shot.png"),
+            "/tmp/" + std::string(35, 'd') + "..." + std::string(14, 'd') + "/vantorisk-Ab12Cd/shot.png");
+  EXPECT_EQ(Shown(std::string(38, 'x') + "\xC3\xA9" + std::string(60, 'y') + "\x1B"),
+            std::string(38, 'x') + "..." + std::string(36, 'y') + "\\x1B");
+  EXPECT_EQ(Shown(std::string(kLongestShown, 'x')), std::string(kLongestShown, 'x'));
+}
+
 INSTANTIATE_TEST_SUITE_P(Shown, ShownScript, testing::ValuesIn(kCases),
                          [](const auto& info) { return info.param.name; });
 

@@ -94,7 +94,7 @@ const LineCase kLineCases[] = {
   {"PositionalWithABackslash", {"a\\b"}, false, 2, "", "unexpected argument 'a\\b'", kPlain},
   {"ScaleWithAnEscape", {"--scale=\x1b"}, false, 2, "", "not '\\x1B'", kPlain},
   {"ScaleOfAHundredKilobytes", {"--scale", std::string(100000, '9')}, false, 2, "",
-   "not '99999999999999999999999999999999999999999999999999999999999999999999999999999999...'\n", kPlain},
+   "not '9999999999999999999999999999999999999999...9999999999999999999999999999999999999999'\n", kPlain},
 };
 // clang-format on
 

@@ -136,7 +136,7 @@ TEST_F(Runner, BadArgumentsGetTheirWholeMessageAndStatusTwo) {
        "cannot write the recording 'no\\x0D/x.keys': its folder does not exist"},
       {"\"$(head -c 100000 /dev/zero | tr '\\0' '\\033')\"",
        "unknown key token "
-       "'\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B...'"},
+       "'\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B...\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B'"},
   };
   for (auto [arguments, message] : cases) {
     SCOPED_TRACE(arguments);
