@@ -24,12 +24,13 @@ runner_screen() {
     fail "the runner could not show '${*:2}'"
 }
 
-# Captures the window COUNT times, PAUSE seconds apart, each as $work/shot-N.png.
+# Captures the window COUNT times, PAUSE seconds apart, each as $work/shot-N.png (none for a capture
+# that failed).
 captures() {
   local i
   rm -f "$work"/shot-*.png
   for i in $(seq "$1"); do
-    timeout 10 import -window "$window" "$work/shot-$i.png" 2>/dev/null || true
+    capture_window "$work/shot-$i.png" || true
     sleep "$2"
   done
 }
@@ -60,10 +61,14 @@ sleep 0.5
 xdotool key --delay 100 A b
 sleep 0.3
 
-# Blinking: about 0.27 s lit, 0.27 s dark; 16 captures over more than a second see both, and nothing else.
-captures 16 0.05
-lit=0 dark=0
-for shot in "$work"/shot-*.png; do
+# Blinking: about 0.27 s lit, 0.27 s dark; 16 captures over more than a second, and more (up to half a
+# minute) until both were seen however the captures fall, see both and nothing else.
+rm -f "$work"/shot-*.png
+lit=0 dark=0 taken=0 since=$SECONDS
+while [ "$taken" -lt 16 ] || { [ $((lit * dark)) -eq 0 ] && [ $((SECONDS - since)) -lt 30 ]; }; do
+  taken=$((taken + 1))
+  shot=$work/shot-$taken.png
+  capture_window "$shot" || continue
   kind=$(kind_of "$shot")
   case $kind in
     lit) lit=$((lit + 1)) ;;
@@ -71,6 +76,7 @@ for shot in "$work"/shot-*.png; do
     *) cp "$shot" "$PWD/cursor-actual.png"; cp "$work/prompt-lit.png" "$PWD/cursor-expected.png"
        fail "at the prompt the window is neither the runner's screen nor that with the cursor lit (see $PWD/cursor-{expected,actual}.png)" ;;
   esac
+  sleep 0.05
 done
 [ "$lit" -gt 0 ] && [ "$dark" -gt 0 ] || fail "the cursor did not blink: $lit captures lit, $dark dark"
 
@@ -86,14 +92,49 @@ calls=$(wc -l <"$work/made")
 [ "$calls" -le 96 ] || fail "at the prompt the game made $calls system calls in 3 s, more than 8 for each of the cursor's 12 changes: $(head -30 "$work/made")"
 
 # Keys that come faster than the blink keep it lit: Shift alone does nothing at the prompt (a press
-# without a key, which the line input never reads), first alone, then with arrows, which it reads and
-# passes over.
-xdotool key --delay 120 $(for _ in $(seq 7); do echo shift; done) $(for _ in $(seq 4); do echo Left shift; done) &
+# without a key, which the line input never reads), first alone, then with Left, which it reads and
+# passes over. The keys go on until the captures are done, each noted with the moments before and after
+# it was sent; a capture counts only when at no moment from its start to its end the last key known to
+# be sent was more than 0.15 s old (the cursor stays lit 0.27 s after a key), so keys or captures slowed
+# by a busy machine leave a capture out instead of judging a cursor that rightly went dark.
+key_loop() {
+  local from key=shift
+  while [ ! -e "$work/keys-done" ]; do
+    from=$EPOCHREALTIME
+    xdotool key "$key"
+    echo "$from $EPOCHREALTIME" >>"$work/key-times"
+    if [ -e "$work/keys-with-left" ] && [ "$key" = shift ]; then key=Left; else key=shift; fi
+    sleep 0.05
+  done
+}
+# True when keys kept coming through the capture from $1 to $2.
+keys_kept_coming() {
+  awk -v from="$1" -v to="$2" -v gap=0.15 '
+    # A line holds the moments before ($1) and after ($2) its key was sent: by a moment t the keys sent
+    # are those with $2 <= t, the last of them dated (at the earliest) by its $1.
+    function check(t) { if (last == "" || t - last > gap) bad = 1 }
+    $2 <= from { last = $1; next }
+    $2 <= to { if (!seen++) check(from); check($2); last = $1 }
+    END { if (!seen) check(from); check(to); exit bad }' "$work/key-times"
+}
+rm -f "$work"/shot-*.png "$work/keys-done" "$work/keys-with-left"
+: >"$work/key-times"
+key_loop &
 keys_pid=$!
 sleep 0.2
-captures 14 0.05
+counted=() taken=0 since=$SECONDS
+while [ ${#counted[@]} -lt 14 ] && [ $((SECONDS - since)) -lt 30 ]; do
+  [ ${#counted[@]} -lt 7 ] || touch "$work/keys-with-left"
+  taken=$((taken + 1))
+  from=$EPOCHREALTIME
+  capture_window "$work/shot-$taken.png" || continue
+  keys_kept_coming "$from" "$EPOCHREALTIME" && counted+=("$work/shot-$taken.png")
+  sleep 0.05
+done
+touch "$work/keys-done"
 wait "$keys_pid"
-for shot in "$work"/shot-*.png; do
+[ ${#counted[@]} -ge 14 ] || fail "only ${#counted[@]} of $taken captures were taken while keys came at most 0.15 s apart"
+for shot in "${counted[@]}"; do
   [ "$(kind_of "$shot")" = lit ] || fail "the cursor went dark while keys came ($(basename "$shot"))"
 done
 
@@ -108,4 +149,4 @@ for shot in "$work"/shot-*.png; do
 done
 xdotool key 4
 wait_for_exit "the game did not end at menu key 4"
-echo "$test_name: $lit captures lit and $dark dark at the prompt ($calls system calls and $sleeps sleeps in 3 s), steady while keys came, none at the menu"
+echo "$test_name: $lit captures lit and $dark dark at the prompt ($calls system calls and $sleeps sleeps in 3 s), steady in the ${#counted[@]} of $taken captures taken while keys came, none at the menu"
