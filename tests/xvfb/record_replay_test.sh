@@ -96,6 +96,9 @@ keys 0 $(repeat 5 Left) Down
 sleep 0.5
 shot bomb
 keys 100 Escape Z o ediaeresis
+# The prompt's shot waits for the game to have taken the whole name (each press is in the recording as
+# soon as it is made): captures of a name still coming in differ in more than the cursor.
+for _ in $(seq 100); do grep -q ' ë$' "$work/session.keys" && break; sleep 0.1; done
 sleep 0.5
 shot_at_prompt name
 keys 100 Return 2
