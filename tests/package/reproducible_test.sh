@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Two builds of one commit, in two folders, one after the other, with another umask and time zone, give the
-# same bytes: the Debian package, the Windows zip and the page's files. Names the first file that differs
-# and, inside a package or zip, its first differing member (with diffoscope's report where it is installed).
+# same bytes: the Debian package, the Windows zip and the page's files with their .gz and .br copies. Names
+# the first file that differs and, inside a package or zip, its first differing member (with diffoscope's
+# report where it is installed).
 # SPDX-License-Identifier: GPL-2.0-or-later
 #
 # Usage: reproducible_test.sh SOURCE-FOLDER [deb] [zip] [page]   (default: all three)
@@ -58,6 +59,17 @@ build() {
         mkdir "$out/page"
         for file in index.html vantorisk.js vantorisk.wasm sw.js manifest.webmanifest COPYING.txt icon-*.png *-src.tar.gz; do
           cp build-web/$file "$out/page/"
+        done
+        # Each text file's precompressed copies, which a server sends as they are: a gzip header that
+        # names the file or its time would differ between builds (gzip without -n).
+        for file in index.html vantorisk.js vantorisk.wasm sw.js manifest.webmanifest COPYING.txt; do
+          for packed in $file.gz $file.br; do
+            [ -f "build-web/$packed" ] || fail "the $side build of the page made no $packed"
+            cp "build-web/$packed" "$out/page/"
+          done
+          header=$(od -An -tx1 -N8 "build-web/$file.gz" | tr -d ' ')
+          [ $((0x${header:6:2} & 0x08)) = 0 ] && [ "${header:8:8}" = 00000000 ] ||
+            fail "the $side build's $file.gz keeps a file name or a time in its header (gzip without -n)"
         done
         ;;
       *) fail "no such artefact: $kind (deb, zip or page)" ;;
