@@ -150,6 +150,26 @@ export async function typeTokens(page, tokens) {
   }
 }
 
+// Types the tokens into the page with its tab in front of its window, as a player types into the window
+// in front. A tab behind another is given animation frames as seldom as once a second, and the game
+// shows each screen for a frame before it reads on: typed into from behind, a tab keeps no pace.
+export async function typeInFront(page, tokens) {
+  await page.bringToFront();
+  await typeTokens(page, tokens);
+}
+
+// Where a page's game stands, for a wait that timed out: its frames, the keys and screens still queued,
+// how long ago it last painted, whether the browser shows it, and its last words in the console.
+export async function promptState(page) {
+  const state = await page.evaluate(() => JSON.stringify({
+    frames: Module.vantorisk.frames, forever: Module.vantorisk.forever, ended: Module.vantorisk.ended,
+    keysQueued: Module.vantorisk.keys.length, screensQueued: Module.vantoriskPicture.queue.length,
+    sinceLastFrame: Math.round(performance.now() - window.vantoriskFrameTimes.at(-1)),
+    shown: Object.getOwnPropertyDescriptor(Document.prototype, 'visibilityState').get.call(document),
+  }));
+  return `${state}; console: ${JSON.stringify(page.console.slice(-10))}`;
+}
+
 // What `vantorisk-replay --screenshot` shows after `tokens`, as a base64 PNG; the data folder is kept.
 export function replayScreen(replay, tokens, dataFolder) {
   const folder = dataFolder || fs.mkdtempSync(path.join(os.tmpdir(), 'vantorisk-replay-'));

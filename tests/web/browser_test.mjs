@@ -12,8 +12,8 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {
-  comparePngs, expect, expectScreen, launchBrowser, loadKeyNames, loadPuppeteer, Mismatch, openPage, replayFrames,
-  replayScreen, servePage, setHidden, sleep, typeTokens, waitForFrames,
+  comparePngs, expect, expectScreen, launchBrowser, loadKeyNames, loadPuppeteer, Mismatch, openPage, promptState,
+  replayFrames, replayScreen, servePage, setHidden, sleep, typeInFront, typeTokens, waitForFrames,
 } from './browser.mjs';
 import { deviceTests } from './device_tests.mjs';
 import { a11yTests } from './a11y_tests.mjs';
@@ -445,12 +445,16 @@ const tests = {
       }
       await Promise.all([setHidden(ann, false), setHidden(bob, false)]);
       await Promise.all([waitForFrames(ann), waitForFrames(bob)]);
-      await Promise.all([typeTokens(ann, 'x 1 Esc A n n'), typeTokens(bob, 'x 1 Esc B o b')]);
-      const state = (page) => page.evaluate(() => JSON.stringify({ frames: Module.vantorisk.frames, forever: Module.vantorisk.forever, hidden: document.hidden, ended: Module.vantorisk.ended }));
       const atPrompt = (page, name) => page.waitForFunction(() => Module.vantorisk.forever, { timeout: 10000 })
-        .catch(async () => { throw new Mismatch(`trial ${trial}: ${name}'s tab never reached the name prompt: ${await state(page)}`); });
-      await Promise.all([atPrompt(ann, 'Ann'), atPrompt(bob, 'Bob')]);
+        .catch(async () => { throw new Mismatch(`trial ${trial}: ${name}'s tab never reached the name prompt: ${await promptState(page)}`); });
+      // Each tab is typed to its name prompt in front of the other; then both press Enter at once, and
+      // Ann's tab, now behind, comes to the front, so that her save starts within a frame of Bob's.
+      for (const [page, keys, name] of [[ann, 'x 1 Esc A n n', 'Ann'], [bob, 'x 1 Esc B o b', 'Bob']]) {
+        await typeInFront(page, keys);
+        await atPrompt(page, name);
+      }
       await Promise.all([ann.keyboard.press('Enter'), bob.keyboard.press('Enter')]);
+      await ann.bringToFront();
       // Each tab is back at the menu once its save is over.
       await Promise.all([
         ann.waitForFunction(() => FS.readFile('/vantorisk/scores.dat').length > 0, { timeout: 10000 }),

@@ -2,7 +2,7 @@
 // lock across tabs with and without Web Locks (a plain-HTTP host has none), a failed read under the
 // lock, foreign entries in the store, another page deleting or upgrading the database, cleared site data.
 // SPDX-License-Identifier: GPL-2.0-or-later
-import { expect, openPage, setHidden, sleep, typeTokens, waitForFrames } from './browser.mjs';
+import { expect, Mismatch, openPage, promptState, setHidden, sleep, typeInFront, typeTokens, waitForFrames } from './browser.mjs';
 
 const kFile = '/vantorisk/scores.dat';
 
@@ -100,8 +100,13 @@ export function storeTests() {
         }
         for (const tab of tabs) await keepActive(tab);
         await Promise.all(tabs.map((tab) => waitForFrames(tab)));
-        await Promise.all(tabs.map((tab, i) => typeTokens(tab, `x 1 Esc ${[...names[i]].join(' ')}`)));
-        await Promise.all(tabs.map((tab) => tab.waitForFunction(() => Module.vantorisk.forever, { timeout: 10000 })));
+        // Each tab is typed to its name prompt in front of the others (typeInFront), then all press Enter at once.
+        for (const [i, tab] of tabs.entries()) {
+          await typeInFront(tab, `x 1 Esc ${[...names[i]].join(' ')}`);
+          await tab.waitForFunction(() => Module.vantorisk.forever, { timeout: 10000 }).catch(async () => {
+            throw new Mismatch(`trial ${trial}: ${names[i]}'s tab never reached the name prompt: ${await promptState(tab)}`);
+          });
+        }
         await Promise.all(tabs.map((tab) => tab.keyboard.press('Enter')));
         await Promise.all(tabs.map((tab) => tab.waitForFunction((file) => {
           try {
