@@ -28,6 +28,7 @@ Module.vantoriskStore = (function () {
   }
   if (others) {
     others.onmessage = function (event) {
+      if (typeof event.data === 'object') return answer(event.data);
       ++changes;
       fresh.delete(event.data);
       freshFolder = null;
@@ -129,38 +130,87 @@ Module.vantoriskStore = (function () {
 
   // The lock across tabs where the origin has no Web Locks: a record in the store that names its holder
   // and the time it lapses. The store runs one writing transaction on its files at a time, for every
-  // tab, so a record is taken by one tab alone. The holder renews it while it holds it; a tab that ends
-  // without letting go holds it no longer than kLease.
+  // tab, so a record is taken by one tab alone. The holder renews it while it holds it. A tab whose
+  // timers are held back (a busy machine, a tab in the background) may miss its renewals: a lapsed
+  // record is taken only once its holder has not answered for kAnswerWait, so a tab that is merely slow
+  // keeps its lock, and one that ended without letting go holds it no longer than kLease + kAnswerWait.
   var kLockKey = 'vantorisk-scores';  // no path: IDBFS and the start pass it over
-  var kLease = 2000;  // under the game's wait for a lock, so a crashed holder fails no save
+  var kLease = 2000;  // with kAnswerWait under the game's wait for a lock, so a crashed holder fails no save
+  var kAnswerWait = 500;
   var tab = Math.random().toString(36).slice(2) + Date.now().toString(36);
   var taken = 0;
   var held = null;  // { mount, owner, renewal } while this tab holds the record
+  var asking = {};  // owner: called when that holder answers
 
-  // Takes the record if it is free or lapsed: resolves true once held, false when another tab holds it.
-  function takeRecord(mount) {
+  // Another tab's question on the channel, { holds: owner }, answered when this tab holds the record as
+  // owner, or the answer to this tab's own, { held: owner }.
+  function answer(word) {
+    if (word.holds && held && held.owner === word.holds) {
+      renew();
+      others.postMessage({ held: word.holds });
+    } else if (word.held && asking[word.held]) {
+      asking[word.held]();
+    }
+  }
+
+  // Resolves true when the holder `owner` answers within kAnswerWait.
+  function holderAnswers(owner) {
+    if (!others) return Promise.resolve(false);
+    return new Promise(function (resolve) {
+      var timer = setTimeout(function () {
+        delete asking[owner];
+        resolve(false);
+      }, kAnswerWait);
+      asking[owner] = function () {
+        clearTimeout(timer);
+        delete asking[owner];
+        resolve(true);
+      };
+      others.postMessage({ holds: owner });
+    });
+  }
+
+  // Takes the record if it is free, or lapsed and the same as `lapsed`: resolves true once held, false
+  // when another tab holds it, or the lapsed record when its holder is to be asked first.
+  function takeFree(mount, lapsed) {
     return new Promise(function (resolve) {
       var owner = tab + '.' + ++taken;
       transact(mount, 'readwrite', function (transaction, files) {
-        var won = false;
+        var result = false;
         var get = files.get(kLockKey);
         get.onsuccess = function () {
           var lock = get.result;
-          if (lock && typeof lock.owner === 'string' && lock.until > Date.now() && lock.until < Date.now() + 2 * kLease)
+          var named = lock && typeof lock.owner === 'string' && lock.until < Date.now() + 2 * kLease;
+          if (named && lock.until > Date.now()) return;
+          if (named && !(lapsed && lapsed.owner === lock.owner && lapsed.until === lock.until)) {
+            result = { owner: lock.owner, until: lock.until };
             return;
+          }
           files.put({ owner: owner, until: Date.now() + kLease }, kLockKey);
-          won = true;
+          result = true;
         };
         transaction.oncomplete = function () {
-          if (!won) return resolve(false);
-          held = { mount: mount, owner: owner, renewal: setInterval(renew, kLease / 4) };
-          resolve(true);
+          if (result === true) held = { mount: mount, owner: owner, renewal: setInterval(renew, kLease / 4) };
+          resolve(result);
         };
         transaction.onabort = function () {
           resolve(false);
         };
       }, function () {
         resolve(false);
+      });
+    });
+  }
+
+  // Takes the record if it is free or its holder is gone: resolves true once held, false when another
+  // tab holds it.
+  function takeRecord(mount) {
+    return takeFree(mount, null).then(function (result) {
+      if (typeof result === 'boolean') return result;
+      return holderAnswers(result.owner).then(function (alive) {
+        return alive ? false : takeFree(mount, result).then(function (again) {
+          return again === true;
+        });
       });
     });
   }

@@ -160,6 +160,34 @@ export function storeTests() {
       }
     },
 
+    // On an origin without Web Locks, a tab whose renewals of the lock record are held back (its timers
+    // stalled, as on a busy machine or in a background tab) keeps the lock past the lease while it lives:
+    // another tab is refused it, the holder's save goes through, and the lock is free once it lets go.
+    async aSlowHolderKeepsTheLock(browser, url) {
+      const context = await browser.createBrowserContext();
+      const holder = await openPage(context, insecureUrl(url));
+      const other = await openPage(context, insecureUrl(url));
+      await Promise.all([waitForFrames(holder), waitForFrames(other)]);
+      const lock = (page) => page.evaluate((file) => Module.vantoriskStore.lock(file), kFile);
+      await holder.evaluate(() => {
+        window.setInterval = () => 0;  // the renewal the holder sets as it takes the record never runs
+      });
+      expect(await lock(holder), 'the free lock was refused');
+      await sleep(3000);  // past the lease
+      const taken = await lock(other);
+      const why = await holder.evaluate((file) => {
+        FS.writeFile(file, 'Ann 0 \r\n');
+        return Module.vantoriskStore.save(file);
+      }, kFile);
+      await holder.evaluate(() => Module.vantoriskStore.unlock());
+      const freed = await lock(other);
+      const file = await storedText(other);
+      await context.close();
+      expect(!taken, 'a tab was given the lock record of a live tab whose renewals were held back past the lease');
+      expect(why === '' && file === 'Ann 0 \r\n', `the slow holder's save ended '${why}' and the store holds ${JSON.stringify(file)}`);
+      expect(freed, 'the lock was not free once its slow holder let go');
+    },
+
     // A tab that ends while it holds the lock keeps no other tab out for good.
     async aLockHeldByAClosedTabIsFreedAgain(browser, url) {
       const context = await browser.createBrowserContext();
