@@ -491,7 +491,11 @@ const tests = {
     await bob.waitForFunction(() => Module.vantorisk.forever, { timeout: 10000 });
     await bob.keyboard.press('Enter');
     await ann.waitForFunction((file) => Module.vantoriskStore.mayHaveChanged(file), { timeout: 10000 }, file).catch(() => {});
-    await typeTokens(ann, 'x 2');
+    // A tab behind another is painted about once a second: Ann's list is typed in front and read once
+    // her game has taken the keys and shown what they gave.
+    await typeInFront(ann, 'x 2');
+    await ann.waitForFunction(() => Module.vantorisk.keys.length === 0 && Module.vantoriskPicture.queue.length === 0,
+      { timeout: 10000 }).catch(() => {});
     await sleep(300);
     const annSees = await ann.evaluate((file) => new TextDecoder('latin1').decode(FS.readFile(file)), file);
     const hidden = await ann.evaluate(() => window.visibilityChanges);
