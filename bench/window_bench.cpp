@@ -175,8 +175,8 @@ void StreamPixels(std::uint32_t* out, std::size_t pixels) {
 }
 
 // The scaler against its references in one loop, turn about, so that the machine's load falls on all
-// three alike: each round scales the frame with the current kernel, with f9cbe9a's (bench/
-// scaler_f9cbe9a.cpp) and streams the output's bytes. The time is the current kernel's; vs_old and
+// three alike: each round scales the frame with the current kernel and with f9cbe9a's (bench/
+// scaler_f9cbe9a.cpp), in alternating order, and streams the output's bytes. The time is the current kernel's; vs_old and
 // vs_stream are its total time over theirs. Arguments: frame and output size, and cold (1: each
 // picture at the next place in a buffer four times the last-level cache) or one buffer (0).
 void BM_ScaleAgainstReferences(benchmark::State& state) {
@@ -191,25 +191,33 @@ void BM_ScaleAgainstReferences(benchmark::State& state) {
   auto next = [&] {
     return cold ? buffers->Next() : one.data() + (0 - reinterpret_cast<std::uintptr_t>(one.data())) % 64 / 4;
   };
-  double now = 0, old = 0, stream = 0;
-  for (auto _ : state) {
+  auto scaleNow = [&](std::uint32_t* to) { ScaleFrame(frame.data(), width, height, outWidth, outHeight, to, outWidth); };
+  auto scaleOld = [&](std::uint32_t* to) {
+    scaler_f9cbe9a::ScaleFrame(frame.data(), width, height, outWidth, outHeight, to, outWidth);
+  };
+  auto timed = [&](auto&& write) {
     std::uint32_t* out = next();
-    auto t0 = Clock::now();
-    ScaleFrame(frame.data(), width, height, outWidth, outHeight, out, outWidth);
+    auto start = Clock::now();
+    write(out);
     benchmark::ClobberMemory();
-    auto t1 = Clock::now();
-    out = next();
-    scaler_f9cbe9a::ScaleFrame(frame.data(), width, height, outWidth, outHeight, out, outWidth);
-    benchmark::ClobberMemory();
-    auto t2 = Clock::now();
-    out = next();
-    StreamPixels(out, pixels);
-    benchmark::ClobberMemory();
-    auto t3 = Clock::now();
-    double taken = std::chrono::duration<double>(t1 - t0).count();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  };
+  double now = 0, old = 0, stream = 0;
+  bool oldFirst = false;
+  for (auto _ : state) {
+    // The two kernels swap places every round: each follows the streaming write as often as the other
+    // kernel, whose output it finds in the cache in one buffer.
+    double taken;
+    if (oldFirst) {
+      old += timed(scaleOld);
+      taken = timed(scaleNow);
+    } else {
+      taken = timed(scaleNow);
+      old += timed(scaleOld);
+    }
+    oldFirst = !oldFirst;
+    stream += timed([&](std::uint32_t* to) { StreamPixels(to, pixels); });
     now += taken;
-    old += std::chrono::duration<double>(t2 - t1).count();
-    stream += std::chrono::duration<double>(t3 - t2).count();
     state.SetIterationTime(taken);
   }
   state.counters["vs_old"] = now / old;

@@ -254,10 +254,12 @@ std::size_t LastLevelCacheBytes() {
   return bytes;
 }
 
-// Output larger than the last-level cache goes straight to memory, as a large memset's does: a
-// store into a line not in the cache first reads it, which would double the time. Smaller output
-// is written through the cache, where whoever reads the picture next finds it.
-const std::size_t kStreamBytes = LastLevelCacheBytes();
+// Output larger than a quarter of the last-level cache goes straight to memory, as a large memset's
+// does: a store into a line not in the cache first reads it, which would double the time, and a
+// picture that large (shared with the other cores' work) has mostly left the cache by the next
+// frame. Smaller output, as the window's 2 MB bands, is written through the cache, where whoever
+// reads the picture next finds it.
+const std::size_t kStreamBytes = LastLevelCacheBytes() / 4;
 #endif
 
 bool StreamsOutput(int rows, int width) {
@@ -269,7 +271,29 @@ bool StreamsOutput(int rows, int width) {
 #endif
 }
 
+#if defined(__x86_64__)
+// Streams a row 32 bytes a store from the first 32-byte boundary on: half the stores of 16-byte ones
+// for the same bytes, so the store queue drains to memory as fast as a memset's.
+__attribute__((target("avx2"))) void StreamRowWide(const std::uint32_t* from, int width, std::uint32_t* out) {
+  int x = std::min(width, static_cast<int>((0 - reinterpret_cast<std::uintptr_t>(out)) % 32 / 4));
+  std::memcpy(out, from, sizeof(std::uint32_t) * x);
+  for (; x + 16 <= width; x += 16) {
+    __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + x));
+    __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + x + 8));
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(out + x), low);
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(out + x + 8), high);
+  }
+  for (; x + 8 <= width; x += 8)
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(out + x),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + x)));
+  std::memcpy(out + x, from + x, sizeof(std::uint32_t) * (width - x));
+}
+#endif
+
 void CopyRow(const std::uint32_t* from, int width, std::uint32_t* out, bool stream) {
+#if defined(__x86_64__)
+  if (stream && kHasWide) return StreamRowWide(from, width, out);
+#endif
 #if defined(__SSE2__)
   if (stream) {
     int x = std::min(width, static_cast<int>((0 - reinterpret_cast<std::uintptr_t>(out)) % 16 / 4));
