@@ -176,9 +176,9 @@ void StreamPixels(std::uint32_t* out, std::size_t pixels) {
 
 // The scaler against its references in one loop, turn about, so that the machine's load falls on all
 // three alike: each round scales the frame with the current kernel and with f9cbe9a's (bench/
-// scaler_f9cbe9a.cpp), in alternating order, and streams the output's bytes. The time is the current kernel's; vs_old and
-// vs_stream are its total time over theirs. Arguments: frame and output size, and cold (1: each
-// picture at the next place in a buffer four times the last-level cache) or one buffer (0).
+// scaler_f9cbe9a.cpp), in alternating order, and streams the output's bytes. The time is the current kernel's; vs_old
+// and vs_stream are its total time over theirs. Arguments: frame and output size, and cold (1: each picture at the next
+// place in a buffer four times the last-level cache) or one buffer (0).
 void BM_ScaleAgainstReferences(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
@@ -191,7 +191,9 @@ void BM_ScaleAgainstReferences(benchmark::State& state) {
   auto next = [&] {
     return cold ? buffers->Next() : one.data() + (0 - reinterpret_cast<std::uintptr_t>(one.data())) % 64 / 4;
   };
-  auto scaleNow = [&](std::uint32_t* to) { ScaleFrame(frame.data(), width, height, outWidth, outHeight, to, outWidth); };
+  auto scaleNow = [&](std::uint32_t* to) {
+    ScaleFrame(frame.data(), width, height, outWidth, outHeight, to, outWidth);
+  };
   auto scaleOld = [&](std::uint32_t* to) {
     scaler_f9cbe9a::ScaleFrame(frame.data(), width, height, outWidth, outHeight, to, outWidth);
   };
