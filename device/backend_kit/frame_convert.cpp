@@ -97,6 +97,12 @@ struct AxisMap {
   // windowFirst[i] and windowSecond[i] inside them; `windowed` when every round fits so.
   bool windowed = false;
   std::vector<int> windowBase, windowFirst, windowSecond;
+  // Where every output pixel i shows source pixel i / whole (0 where the factor is not whole): a
+  // round of eight source pixels gives 8 * whole output pixels, the pixel at place t of them being
+  // wholePixel[t] of the round, and wholeBytes the same for rounds of four as byte places.
+  int whole = 0;
+  std::vector<int> wholePixel;
+  std::vector<std::uint8_t> wholeBytes;
 };
 
 // Builds the map, or keeps it when it was made for these sizes already.
@@ -139,6 +145,11 @@ void MapAxis(int size, int outSize, AxisMap& map) {
       map.windowSecond[i] = map.weight[i] ? to : 0;
     }
   }
+  map.whole = outSize == size * factor ? factor : 0;
+  map.wholePixel.resize(8 * static_cast<std::size_t>(map.whole));
+  for (int t = 0; t < 8 * map.whole; ++t) map.wholePixel[t] = t / map.whole;
+  map.wholeBytes.resize(16 * static_cast<std::size_t>(map.whole));
+  for (int t = 0; t < 16 * map.whole; ++t) map.wholeBytes[t] = static_cast<std::uint8_t>(t / 4 / map.whole * 4 + t % 4);
   map.blended.clear();
   map.runs.clear();
   for (int i = 0; i < outSize; ++i) {
@@ -417,23 +428,8 @@ void WidenBlended(const std::uint32_t* source, const AxisMap& columns, std::uint
   WidenPortable(source, columns, 0, out);
 }
 
-void WidenRow(const std::uint32_t* __restrict source, const AxisMap& columns, std::uint32_t* __restrict out) {
-  // Where one pixel in ten or more is blended, one loop over every pixel beats the runs.
-  if (columns.blended.size() * 10 >= static_cast<std::size_t>(columns.outSize))
-    return WidenBlended(source, columns, out, BlendPath::Best);
-#if defined(__SSE2__)
-  if (columns.blended.empty() && columns.outSize == 2 * columns.size) {
-    // Doubling, the window's default: four pixels become eight in two stores.
-    int x = 0;
-    for (; x + 4 <= columns.size; x += 4) {
-      __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * x), _mm_unpacklo_epi32(four, four));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * x + 4), _mm_unpackhi_epi32(four, four));
-    }
-    for (; x < columns.size; ++x) out[2 * x] = out[2 * x + 1] = source[x];
-    return;
-  }
-#endif
+// Every output pixel by its run of repeats of one source pixel, and the blended ones one by one.
+void WidenRuns(const std::uint32_t* __restrict source, const AxisMap& columns, std::uint32_t* __restrict out) {
   // Runs left to right, four pixels a store; a store that overshoots its run is overwritten by the
   // runs after it, and the blended pixels come last.
   for (const AxisMap::Run& run : columns.runs) {
@@ -471,6 +467,77 @@ void WidenRow(const std::uint32_t* __restrict source, const AxisMap& columns, st
   }
 }
 
+// Whole factors: each pixel repeated `whole` times, the repeats of a round of source pixels
+// picked out of one register load by a fixed shuffle for each store. Rounds that would read past
+// the row's end are left to the runs, pixel by pixel.
+void WidenWholeTail(const std::uint32_t* source, const AxisMap& columns, int from, std::uint32_t* out) {
+  for (int x = from; x < columns.size; ++x) std::fill_n(out + x * columns.whole, columns.whole, source[x]);
+}
+
+#if defined(__x86_64__) || defined(__SSE2__)
+// Four source pixels a round, `whole` stores of four, each one byte shuffle.
+__attribute__((target("ssse3"))) void WidenWholeFour(const std::uint32_t* source, const AxisMap& columns,
+                                                     std::uint32_t* out) {
+  const int whole = columns.whole;
+  const auto* places = reinterpret_cast<const __m128i*>(columns.wholeBytes.data());
+  int x = 0;
+  for (; x + 4 <= columns.size; x += 4) {
+    __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
+    auto* to = reinterpret_cast<__m128i*>(out + x * whole);
+    for (int j = 0; j < whole; ++j) _mm_storeu_si128(to + j, _mm_shuffle_epi8(four, _mm_loadu_si128(places + j)));
+  }
+  WidenWholeTail(source, columns, x, out);
+}
+#endif
+
+#if defined(__x86_64__)
+// Eight source pixels a round, `whole` stores of eight, each one permutation.
+__attribute__((target("avx2"))) void WidenWholeWide(const std::uint32_t* source, const AxisMap& columns,
+                                                    std::uint32_t* out) {
+  const int whole = columns.whole;
+  const auto* places = reinterpret_cast<const __m256i*>(columns.wholePixel.data());
+  int x = 0;
+  if (whole == 3) {
+    // The menu's three times, its three shuffles kept in registers.
+    const __m256i p0 = _mm256_loadu_si256(places), p1 = _mm256_loadu_si256(places + 1),
+                  p2 = _mm256_loadu_si256(places + 2);
+    for (; x + 8 <= columns.size; x += 8) {
+      __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + x));
+      auto* to = reinterpret_cast<__m256i*>(out + x * 3);
+      _mm256_storeu_si256(to, _mm256_permutevar8x32_epi32(eight, p0));
+      _mm256_storeu_si256(to + 1, _mm256_permutevar8x32_epi32(eight, p1));
+      _mm256_storeu_si256(to + 2, _mm256_permutevar8x32_epi32(eight, p2));
+    }
+  }
+  for (; x + 8 <= columns.size; x += 8) {
+    __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + x));
+    auto* to = reinterpret_cast<__m256i*>(out + x * whole);
+    for (int j = 0; j < whole; ++j)
+      _mm256_storeu_si256(to + j, _mm256_permutevar8x32_epi32(eight, _mm256_loadu_si256(places + j)));
+  }
+  WidenWholeTail(source, columns, x, out);
+}
+#endif
+
+void WidenWhole(const std::uint32_t* source, const AxisMap& columns, std::uint32_t* out, BlendPath path) {
+#if defined(__x86_64__)
+  if (path == BlendPath::Best && kHasWide) return WidenWholeWide(source, columns, out);
+#endif
+#if defined(__x86_64__) || defined(__SSE2__)
+  if (path != BlendPath::Portable && kHasShuffle) return WidenWholeFour(source, columns, out);
+#endif
+  (void)path;
+  WidenRuns(source, columns, out);
+}
+
+void WidenRow(const std::uint32_t* __restrict source, const AxisMap& columns, std::uint32_t* __restrict out) {
+  // Where one pixel in ten or more is blended, one loop over every pixel beats the runs.
+  if (columns.blended.size() * 10 >= static_cast<std::size_t>(columns.outSize))
+    return WidenBlended(source, columns, out, BlendPath::Best);
+  if (columns.whole) return WidenWhole(source, columns, out, BlendPath::Best);
+  WidenRuns(source, columns, out);
+}
+
 }  // namespace
 
 void BlendRows(const std::uint32_t* a, const std::uint32_t* b, int weight, int width, std::uint32_t* out,
@@ -492,6 +559,7 @@ void WidenPixels(const std::uint32_t* source, int width, int outWidth, std::uint
   MapAxis(width, outWidth, map);
   std::vector<std::uint32_t> room(source, source + width);
   room.resize(width + kWindowSlack);
+  if (map.whole) return WidenWhole(room.data(), map, out, path);
   WidenBlended(room.data(), map, out, path);
 }
 

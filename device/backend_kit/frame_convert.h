@@ -52,7 +52,8 @@ enum class BlendPath { Best, FourAtATime, Portable };
 void BlendRows(const std::uint32_t* a, const std::uint32_t* b, int weight, int width, std::uint32_t* out,
                BlendPath path = BlendPath::Best);
 
-// One row of `width` pixels widened to `outWidth` as ScaleFrame widens its rows where many pixels
-// fall between two: blown up by the whole factor, the last fraction blended, through `path`.
+// One row of `width` pixels widened to `outWidth` as ScaleFrame widens its rows by a whole factor
+// (each pixel repeated) or where many pixels fall between two (blown up by the whole factor, the
+// last fraction blended), through `path`.
 void WidenPixels(const std::uint32_t* source, int width, int outWidth, std::uint32_t* out,
                  BlendPath path = BlendPath::Best);

@@ -139,6 +139,28 @@ TEST(WidenPixels, VectorAndPortableGiveScaleFramesBytes) {
   }
 }
 
+// Widening by a whole factor: every path repeats each pixel that many times, through rounds of four
+// and eight source pixels and every tail.
+TEST(WidenPixels, WholeFactorsRepeatEachPixelOnEveryPath) {
+  std::mt19937 random(13);
+  for (int factor : {2, 3, 4, 5, 6, 7, 8, 9, 12}) {
+    for (int width : {1, 3, 4, 5, 7, 8, 9, 17, 320, 325, 640}) {
+      SCOPED_TRACE(testing::Message() << width << " pixels " << factor << " times");
+      std::vector<std::uint32_t> pixels(width);
+      for (auto& pixel : pixels) pixel = 0xFF000000u | (random() & 0xFFFFFFu);
+      for (BlendPath path : {BlendPath::Portable, BlendPath::FourAtATime, BlendPath::Best}) {
+        const char* name = path == BlendPath::Portable ? "portable"
+                           : path == BlendPath::Best   ? "widest vector"
+                                                       : "four at a time";
+        std::vector<std::uint32_t> got(width * factor + 3, 7);
+        WidenPixels(pixels.data(), width, width * factor, got.data(), path);
+        for (int x = 0; x < width * factor; ++x)
+          ASSERT_EQ(got[x], pixels[x / factor]) << name << ", output pixel " << x << " of " << width * factor;
+      }
+    }
+  }
+}
+
 struct Scaling {
   int width, height, outWidth, outHeight;
 };
