@@ -490,6 +490,19 @@ __attribute__((target("ssse3"))) void WidenWholeFour(const std::uint32_t* source
 }
 #endif
 
+#if defined(__SSE2__)
+// Doubling, the window's default, with what every x86-64 has: four pixels become eight in two stores.
+void DoubleFour(const std::uint32_t* source, const AxisMap& columns, std::uint32_t* out) {
+  int x = 0;
+  for (; x + 4 <= columns.size; x += 4) {
+    __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * x), _mm_unpacklo_epi32(four, four));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * x + 4), _mm_unpackhi_epi32(four, four));
+  }
+  WidenWholeTail(source, columns, x, out);
+}
+#endif
+
 #if defined(__x86_64__)
 // Eight source pixels a round, `whole` stores of eight, each one permutation.
 __attribute__((target("avx2"))) void WidenWholeWide(const std::uint32_t* source, const AxisMap& columns,
@@ -522,6 +535,9 @@ __attribute__((target("avx2"))) void WidenWholeWide(const std::uint32_t* source,
 void WidenWhole(const std::uint32_t* source, const AxisMap& columns, std::uint32_t* out, BlendPath path) {
 #if defined(__x86_64__)
   if (path == BlendPath::Best && kHasWide) return WidenWholeWide(source, columns, out);
+#endif
+#if defined(__SSE2__)
+  if (path != BlendPath::Portable && columns.whole == 2) return DoubleFour(source, columns, out);
 #endif
 #if defined(__x86_64__) || defined(__SSE2__)
   if (path != BlendPath::Portable && kHasShuffle) return WidenWholeFour(source, columns, out);
