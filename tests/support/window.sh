@@ -1,6 +1,7 @@
 # What the scripts that play the real game in a window under Xvfb share (sourced by them): a temporary
 # folder cleaned up at the end, fail, the tools check, the X keys of the runner's tokens, starting the game
-# until its window is up, comparing the window with a picture, and the game's end.
+# until its window is up, comparing the window with a picture, and the game's end. Every wait fails naming
+# what it waited for (wait_until, in xvfb.sh).
 # SPDX-License-Identifier: GPL-2.0-or-later
 #
 # A script calls begin_test "NAME test" first, then defines launch_game, the one command that runs the

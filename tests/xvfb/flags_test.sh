@@ -37,8 +37,7 @@ rm -f "$work/elsewhere/scores.dat"  # made by the runs above, which had no --dat
 start_game --data-dir "$work/data"
 sleep 0.5
 xdotool key F12
-for _ in $(seq 50); do [ -s "$work/data/screenshot-0001.png" ] && break; sleep 0.1; done
-[ -s "$work/data/screenshot-0001.png" ] || fail "F12 at the title saved no screenshot-0001.png in the --data-dir folder"
+wait_until 50 "F12 at the title to save screenshot-0001.png in the --data-dir folder" test -s "$work/data/screenshot-0001.png"
 quit_from_title
 [ -f "$work/data/scores.dat" ] || fail "--data-dir's folder has no scores.dat"
 [ -e "$work/elsewhere/scores.dat" ] && fail "the game used VANTORISK_DATA_DIR despite --data-dir"
@@ -49,11 +48,11 @@ shape=$(identify -format '%wx%h' "$work/data/screenshot-0001.png")
 command -v openbox >/dev/null || fail "openbox is missing (install openbox)"
 for entry in "1600x1200:1280x960" "1280x1024:640x480"; do
   screen=${entry%%:*} expected=${entry##*:}
+  stop_manager
   kill "$xvfb_pid" 2>/dev/null || true
   wait "$xvfb_pid" 2>/dev/null || true
   start_xvfb "$screen"
-  openbox --sm-disable >/dev/null 2>&1 &
-  for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+  start_manager openbox --sm-disable
   start_game
   read -r left right top bottom < <(xprop -id "$window" _NET_FRAME_EXTENTS | tr -d ',' | awk '{print $3, $4, $5, $6}')
   size="" x=0 y=0

@@ -28,8 +28,7 @@ printf 'Old 1 \r\n' >"$scores"
 sleep 0.2  # the pipe's reader is gone before the game writes
 start_game
 xdotool key x 1 Escape A n n Return
-for _ in $(seq 100); do [ "$(od -An -tx1 "$scores")" = "$saved" ] && break; sleep 0.1; done
-[ "$(od -An -tx1 "$scores")" = "$saved" ] || fail "the save did not come"
+wait_until 100 "the save with the output closed" eval '[ "$(od -An -tx1 "$scores")" = "$saved" ]'
 sleep 0.5
 xdotool key 4
 wait_for_end "the game did not end at menu key 4 with its output closed"

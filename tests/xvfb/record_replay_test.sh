@@ -81,6 +81,7 @@ shot_at_prompt() {
     sleep 0.1
   done
   [ -n "$best" ] || fail "no capture of the window at the prompt could be taken: $(cat "$work/capture.log")"
+  [ "$least" -lt "$most" ] || fail "at the prompt ('$1') every capture had the same $most white pixels: the cursor did not blink in 30 captures"
   cp "$work/prompt-$best.png" "$work/shots/$(printf %02d "$shots")-$1.png"
 }
 start_game --data-dir "$work/recorded" --record "$work/session.keys"
@@ -98,7 +99,7 @@ shot bomb
 keys 100 Escape Z o ediaeresis
 # The prompt's shot waits for the game to have taken the whole name (each press is in the recording as
 # soon as it is made): captures of a name still coming in differ in more than the cursor.
-for _ in $(seq 100); do grep -q ' ë$' "$work/session.keys" && break; sleep 0.1; done
+wait_until 100 "the recording to hold the ë typed" grep -q ' ë$' "$work/session.keys"
 sleep 0.5
 shot_at_prompt name
 keys 100 Return 2
@@ -155,14 +156,15 @@ wait_for_exit "the playback did not end after the farewell"
 cmp "$work/replayed/scores.dat" "$work/played/scores.dat" || fail "the playback's score file differs"
 
 # The window's title says what drives it.
-title_is() {
+titled() {
   local name
-  for _ in $(seq "$2"); do
-    name=$(xdotool getwindowname "$window" 2>/dev/null || true)
-    [ "$name" = "$1" ] && return 0
-    sleep 0.1
-  done
-  fail "the window's title is '$name', not '$1'"
+  name=$(xdotool getwindowname "$window" 2>&1)
+  [ "$name" = "$1" ] && return 0
+  echo "it is '$name'" >&2
+  return 1
+}
+title_is() {
+  wait_until "$2" "the window's title to be '$1'" titled "$1"
 }
 
 # A recording played to its end hands over to the keyboard there: the game goes on from that moment,

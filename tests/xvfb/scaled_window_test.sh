@@ -30,27 +30,22 @@ start_screen() {
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
   fi
-  if [ -n "${manager_pid:-}" ]; then
-    kill "$manager_pid" 2>/dev/null || true
-    wait "$manager_pid" 2>/dev/null || true
-    manager_pid=""
-  fi
+  stop_manager
   start_xvfb "$size"
-  if [ -n "$manager" ]; then
-    openbox --sm-disable >/dev/null 2>&1 &
-    manager_pid=$!
-    for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
-  fi
+  [ -z "$manager" ] || start_manager openbox --sm-disable
+}
+
+# True when the game's window is WIDTHxHEIGHT; else says what it is.
+window_is() {
+  local size
+  size=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}')
+  [ "$size" = "$1" ] && return 0
+  echo "it is ${size:-not known}" >&2
+  return 1
 }
 
 # Waits until the game's window is WIDTHxHEIGHT.
-wait_for_size() {
-  for _ in $(seq 50); do
-    [ "$(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}')" = "$1" ] && return 0
-    sleep 0.1
-  done
-  fail "the window is $(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}'), not $1"
-}
+wait_for_size() { wait_until 50 "the window to be $1" window_is "$1"; }
 
 # Starts the game with the given flags, its window resized to WIDTH x HEIGHT at the top left.
 start_sized_game() {

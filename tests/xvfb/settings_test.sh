@@ -24,10 +24,18 @@ geometry() {
   xdotool getwindowgeometry "$window" | awk '/Position/ {split($2, p, ","); place = p[1] "," p[2]} /Geometry/ {size = $2} END {print size, place}'
 }
 
+# True when the window is at "WxH X,Y"; else says where it is.
+at_geometry() {
+  local now
+  now=$(geometry)
+  [ "$now" = "$1" ] && return 0
+  echo "it is at $now" >&2
+  return 1
+}
+
 # Waits up to two seconds for the window to be at "WxH X,Y"; fails with REASON otherwise.
 expect_geometry() {
-  for _ in $(seq 20); do [ "$(geometry)" = "$1" ] && return 0; sleep 0.1; done
-  fail "$2: the window is at $(geometry), not $1"
+  wait_until 20 "the window at $1 ($2)" at_geometry "$1"
 }
 
 # The value of KEY in the settings file.

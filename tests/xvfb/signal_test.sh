@@ -152,8 +152,7 @@ release_lock() {
   wait "$holder" 2>/dev/null || true
   holder=""  # its number may go to another process now: the cleanup must not look for its children
 }
-for _ in $(seq 100); do flock -n "$scores" true || break; sleep 0.05; done
-flock -n "$scores" true && fail "the lock holder did not take its lock"
+wait_until 100 "the lock holder to take its lock on scores.dat" eval '! flock -n "$scores" true'
 run_case case_lock_and_terminate
 run_case case_lock_wait_ends
 release_lock

@@ -47,20 +47,12 @@ setting() { sed -n "s/^$1 = //p" "$settings"; }
 
 # Starts Xvfb with window manager WM (its command line) and waits until it manages windows.
 start_desktop() {
-  if [ -n "${wm_pid:-}" ]; then kill "$wm_pid" 2>/dev/null || true; wait "$wm_pid" 2>/dev/null || true; fi
+  stop_manager
   if [ -n "${xvfb_pid:-}" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
   start_xvfb 1920x1080
-  # The managers' own settings stay in the test's folder.
-  HOME="$work/home" "$@" >"$work/wm.log" 2>&1 &
-  wm_pid=$!
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
-  done
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || fail "$1 did not start: $(cat "$work/wm.log")"
+  start_manager "$@"
 }
 
-mkdir "$work/home"
 for wm in "openbox --sm-disable" "icewm"; do
   name=${wm%% *}
   # shellcheck disable=SC2086
