@@ -1,6 +1,7 @@
 // The page's timings in headless Chromium; see measure.sh. Prints one line per figure, and with
 // --json FILE writes them as one JSON object for bench/web/abba.sh; --canvas webgl or 2d takes
-// that path (default: the page's own choice).
+// that path (default: the page's own choice); --first-frame measures only the first title frame
+// cold (for bench/figures.sh).
 // SPDX-License-Identifier: GPL-2.0-or-later
 import fs from 'node:fs';
 import { launchBrowser, loadPuppeteer, openPage, servePage, sleep, typeTokens, waitForFrames } from '../../tests/web/browser.mjs';
@@ -10,6 +11,8 @@ const jsonAt = args.indexOf('--json');
 const jsonFile = jsonAt >= 0 ? args.splice(jsonAt, 2)[1] : '';
 const canvasAt = args.indexOf('--canvas');
 const canvas = canvasAt >= 0 ? args.splice(canvasAt, 2)[1] : '';
+const onlyFirstFrame = args.includes('--first-frame');
+if (onlyFirstFrame) args.splice(args.indexOf('--first-frame'), 1);
 const [pageFolder, modulesFolder, loadsText] = args;
 const loads = Number(loadsText || 5);
 const puppeteer = loadPuppeteer(modulesFolder);
@@ -93,8 +96,20 @@ try {
     await context.close();
   }
   figures.firstFrameMs = median(firstFrames);
+  figures.firstFrames = firstFrames;
   console.log(`navigation to the first title frame: median ${median(firstFrames).toFixed(1)} ms (${range(firstFrames)} ms over ${loads} loads)`);
+  if (onlyFirstFrame) {
+    if (jsonFile) fs.writeFileSync(jsonFile, JSON.stringify(figures));
+  } else {
+    await laterFigures(pid);
+  }
+} finally {
+  await browser.close();
+  server.close();
+}
 
+// Every other figure: a later visit, the title and the keys at each size, the idle menu.
+async function laterFigures(pid) {
   // A later visit, the page's files from the service worker's cache.
   {
     const context = await browser.createBrowserContext();
@@ -208,7 +223,4 @@ try {
       `the title ${figures[`aboveFloorMs${size}`].toFixed(2)} ms above it`);
   }
   if (jsonFile) fs.writeFileSync(jsonFile, JSON.stringify(figures));
-} finally {
-  await browser.close();
-  server.close();
 }
