@@ -153,7 +153,8 @@ struct LoopMedium {
   }
   ~LoopMedium() {
     if (mounted) umount2(folder.c_str(), MNT_DETACH);
-    if (!device.empty()) std::system(("losetup -d " + device).c_str());
+    if (!device.empty() && std::system(("losetup -d " + device).c_str()) != 0)
+      std::fprintf(stderr, "losetup -d %s failed: the loop device is left\n", device.c_str());
     umount2(backing.c_str(), MNT_DETACH);
     rmdir(backing.c_str());
   }

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -342,9 +343,7 @@ TEST_P(MeddledWhileTyping, RecordGoesWhereThePathPointsAtWriteTimeOrTheRunEnds) 
   std::string path = folder + "/scores.dat";
   mkdir(folder.c_str(), 0755);
   WriteBytes(path, kOld);
-  bool acted = false;
   meddling = [&] {
-    acted = true;
     switch (c.meddle) {
       case Meddle::Delete: unlink(path.c_str()); break;
       case Meddle::ReplaceByMove:
@@ -360,7 +359,10 @@ TEST_P(MeddledWhileTyping, RecordGoesWhereThePathPointsAtWriteTimeOrTheRunEnds) 
         unlink(path.c_str());
         mkdir(path.c_str(), 0755);
         break;
-      case Meddle::Truncate: truncate(path.c_str(), 0); break;
+      case Meddle::Truncate:
+        // In the run's own process: a failure shows here, and in the file's bytes below.
+        if (truncate(path.c_str(), 0) != 0) std::perror("the file could not be emptied");
+        break;
     }
   };
   std::string message = OutcomeWithin(10, "A n n Enter", folder, [] {
