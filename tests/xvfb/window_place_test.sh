@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# The window comes back where it was under window managers that frame it: placed once, then reopened
-# 20 times under each manager, its picture area stays on the same pixel at the same size; fullscreen
-# comes back and leaves to that place; a place kept off every screen is left to the manager.
+# The window comes back where it was under a window manager that frames it: placed once, then reopened
+# 20 times, its picture area stays on the same pixel at the same size; fullscreen comes back and leaves
+# to that place; a place kept off every screen is left to the manager.
 # SPDX-License-Identifier: GPL-2.0-or-later
 #
-# Usage: window_place_test.sh PATH/TO/vantorisk [RUNS]
+# Usage: window_place_test.sh PATH/TO/vantorisk openbox|icewm [RUNS] (one case a manager, side by side)
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/../support/window.sh"
 game=$(realpath "$1")
-runs=${2:-20}
-begin_test "window place test"
-need_tools "xvfb, xdotool, x11-utils, openbox, icewm" Xvfb xdotool xwininfo xprop openbox icewm
+case ${2:-} in
+  openbox) wm="openbox --sm-disable" ;;
+  icewm) wm="icewm" ;;
+  *) echo "window_place_test.sh: the manager is openbox or icewm, not '${2:-}'" >&2; exit 2 ;;
+esac
+runs=${3:-20}
+begin_test "window place test under $2"
+need_tools "xvfb, xdotool, x11-utils, $2" Xvfb xdotool xwininfo xprop "$2"
 
 export SDL_AUDIODRIVER=dummy
 keep_settings=1
@@ -53,47 +58,45 @@ start_desktop() {
   start_manager "$@"
 }
 
-for wm in "openbox --sm-disable" "icewm"; do
-  name=${wm%% *}
-  # shellcheck disable=SC2086
-  start_desktop $wm
-  rm -rf "$XDG_CONFIG_HOME"
-  # Placed by hand once: the frame must be known before xdotool's move means the picture area's place.
-  start_game --scale 1
-  sleep 0.5
-  xdotool windowmove "$window" 700 300
-  sleep 0.5
-  kept=$(geometry)
-  quit_from_title
-  [ "$(setting window_x),$(setting window_y)" = "${kept#* }" ] ||
-    fail "under $name the settings file does not hold the window's place ${kept#* }"
-  for run in $(seq "$runs"); do
-    start_game
-    expect_geometry "$kept" "under $name, run $run of $runs"
-    quit_from_title
-  done
-
-  # Fullscreen comes back, and leaving it puts the window back where it was.
+name=${wm%% *}
+# shellcheck disable=SC2086
+start_desktop $wm
+rm -rf "$XDG_CONFIG_HOME"
+# Placed by hand once: the frame must be known before xdotool's move means the picture area's place.
+start_game --scale 1
+sleep 0.5
+xdotool windowmove "$window" 700 300
+sleep 0.5
+kept=$(geometry)
+quit_from_title
+[ "$(setting window_x),$(setting window_y)" = "${kept#* }" ] ||
+  fail "under $name the settings file does not hold the window's place ${kept#* }"
+for run in $(seq "$runs"); do
   start_game
-  expect_geometry "$kept" "under $name, before fullscreen"
-  xdotool key alt+Return
-  expect_geometry "1920x1080 0,0" "under $name Alt+Enter did not fill the screen"
+  expect_geometry "$kept" "under $name, run $run of $runs"
   quit_from_title
-  start_game
-  expect_geometry "1920x1080 0,0" "under $name the kept fullscreen did not come back"
-  xdotool key alt+Return
-  expect_geometry "$kept" "under $name leaving the kept fullscreen"
-  quit_from_title
-
-  # A place off every screen is not restored: the manager places the window on the screen.
-  sed -i 's/^window_x = .*/window_x = 5000/' "$settings"
-  start_game
-  sleep 1
-  read -r size place < <(geometry)
-  x=${place%,*}
-  [ "$size" = "${kept%% *}" ] && ((x >= 0 && x + ${size%x*} <= 1920)) ||
-    fail "under $name a window kept off every screen is at $size $place"
-  quit_from_title
-  echo "$test_name: under $name the window came back at $kept $runs times"
 done
+
+# Fullscreen comes back, and leaving it puts the window back where it was.
+start_game
+expect_geometry "$kept" "under $name, before fullscreen"
+xdotool key alt+Return
+expect_geometry "1920x1080 0,0" "under $name Alt+Enter did not fill the screen"
+quit_from_title
+start_game
+expect_geometry "1920x1080 0,0" "under $name the kept fullscreen did not come back"
+xdotool key alt+Return
+expect_geometry "$kept" "under $name leaving the kept fullscreen"
+quit_from_title
+
+# A place off every screen is not restored: the manager places the window on the screen.
+sed -i 's/^window_x = .*/window_x = 5000/' "$settings"
+start_game
+sleep 1
+read -r size place < <(geometry)
+x=${place%,*}
+[ "$size" = "${kept%% *}" ] && ((x >= 0 && x + ${size%x*} <= 1920)) ||
+  fail "under $name a window kept off every screen is at $size $place"
+quit_from_title
+echo "$test_name: under $name the window came back at $kept $runs times"
 echo "$test_name: passed"
