@@ -468,8 +468,8 @@ void WidenRuns(const std::uint32_t* __restrict source, const AxisMap& columns, s
 }
 
 // Whole factors: each pixel repeated `whole` times, the repeats of a round of source pixels
-// picked out of one register load by a fixed shuffle for each store. Rounds that would read past
-// the row's end are left to the runs, pixel by pixel.
+// picked out of one register load by a fixed shuffle for each store. The pixels short of a whole
+// round at the row's end are repeated one by one.
 #if defined(__x86_64__) || defined(__SSE2__)
 void WidenWholeTail(const std::uint32_t* source, const AxisMap& columns, int from, std::uint32_t* out) {
   for (int x = from; x < columns.size; ++x) std::fill_n(out + x * columns.whole, columns.whole, source[x]);
