@@ -130,19 +130,7 @@ case_file_size() {
   return 0
 }
 
-# Runs one case; a game that Xlib ended with "X Error of failed request" (a fault of the window
-# system's, met now and then at start-up, not of what the case checks) gets the case once more.
-run_case() {
-  local tries
-  for tries in 1 2; do
-    ( "$1" ) && return 0
-    grep -q "X Error of failed request" "$work/stderr" 2>/dev/null || exit 1
-    echo "signal test: the game died of an X error; $1 runs once more" >&2
-  done
-  exit 1
-}
-
-run_case case_hang_up
+case_hang_up
 printf 'Old 1 \r\n' >"$scores"
 # -o: the lock is flock's own, let go when flock is killed; its sleep must not keep the test's output open.
 flock -o "$scores" sleep 60 </dev/null >/dev/null 2>&1 &
@@ -153,8 +141,8 @@ release_lock() {
   holder=""  # its number may go to another process now: the cleanup must not look for its children
 }
 wait_until 100 "the lock holder to take its lock on scores.dat" eval '! flock -n "$scores" true'
-run_case case_lock_and_terminate
-run_case case_lock_wait_ends
+case_lock_and_terminate
+case_lock_wait_ends
 release_lock
-run_case case_file_size
+case_file_size
 echo "signal test: SIGHUP, SIGTERM in a lock wait, the lock wait's end and a file-size limit all ended as they should"
