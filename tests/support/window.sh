@@ -78,9 +78,9 @@ keysym() {
   esac
 }
 
-# Starts the game through launch_game with these arguments and waits up to thirty seconds (window_wait
-# tenths, when set) for its visible window, since a busy machine may take more than ten to map it; sets
-# game_pid and window.
+# Starts the game through launch_game with these arguments and waits up to ten seconds (window_wait
+# tenths, when set) for its visible window; sets game_pid and window. A window manager must have taken
+# the screen first (start_manager): a window mapped while it starts can be left unmapped for ever.
 start_game() {
   # Emptied first: launch_game opens the file only once its subshell runs, and a fail before that
   # must not show the last run's stderr.
@@ -90,7 +90,7 @@ start_game() {
   game_pid=$!
   local what=${*:+ ($*)}
   window=""
-  for _ in $(seq "${window_wait:-300}"); do
+  for _ in $(seq "${window_wait:-100}"); do
     window=$(xdotool search --onlyvisible --name '^VANTORISK II( .*)?$' 2>/dev/null | head -1) && [ -n "$window" ] && break
     kill -0 "$game_pid" 2>/dev/null || fail "the game$what ended before its window appeared"
     sleep 0.1
