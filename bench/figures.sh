@@ -172,6 +172,8 @@ spread() { echo "$(median <"$1") $(sort -g "$1" | head -1) $(sort -g "$1" | tail
 runs() { awk -v n="$1" '{ printf "%s%s", (NR > 1 ? ", " : ""), $n }' "$2"; }
 # The sum of field N over FILE's lines.
 sum() { awk -v n="$1" '{ s += $n } END { print s + 0 }' "$2"; }
+# The gamepads' share in field N: the new window with them less without, the mean of two runs each.
+share() { echo $((($(sum "$1" "$work/memory.new") - $(sum "$1" "$work/memory.bare")) / 2)); }
 # A table row: FIGURE, then field N of OLD_FILE and NEW_FILE, each run, with the ratio of their sums.
 row() {
   awk -v f="$1" -v o="$(runs "$2" "$3")" -v n="$(runs "$2" "$4")" -v so="$(sum "$2" "$3")" -v sn="$(sum "$2" "$4")" \
@@ -194,12 +196,10 @@ row() {
     field=$((field + 1))
     row "The window at the menu: resident, $part (kB)" "$field" "$work/memory.old" "$work/memory.new"
   done
-  # The gamepads' share: the new window with them less without, the mean of two runs each.
-  awk -v runs="$(runs 1 "$work/memory.bare")" -v peak="$(($(sum 1 "$work/memory.new") - $(sum 1 "$work/memory.bare")))" \
-    -v heap="$(($(sum 4 "$work/memory.new") - $(sum 4 "$work/memory.bare")))" \
+  awk -v runs="$(runs 1 "$work/memory.bare")" -v share="$(share 1); $(share 4), $(share 5), $(share 6)" \
     -v bare="The new window at the menu without its gamepads (SDL's game controller subsystem refused): peak memory (kB)" \
-    -v share="The gamepads' share of the new window: peak memory, and the heap's resident pages (kB, with them less without)" \
-    'BEGIN { printf "| %s | | %s | |\n| %s | | %d, %d | |\n", bare, runs, share, peak / 2, heap / 2 }'
+    -v what="The gamepads' share of the new window (kB, with them less without): peak memory; resident in the heap, anonymous mappings, SDL" \
+    'BEGIN { printf "| %s | | %s | |\n| %s | | %s | |\n", bare, runs, what, share }'
   awk -v o="$(cat "$work/weight.old")" -v n="$(cat "$work/weight.new")" 'BEGIN {
     printf "| The page: vantorisk.js + vantorisk.wasm, gzip -9 (bytes; KiB as README gives it) | %d (%d KiB) | %d (%d KiB) | %.2f |\n",
       o, (o + 512) / 1024, n, (n + 512) / 1024, n / o }'
