@@ -103,6 +103,15 @@ struct AxisMap {
   int whole = 0;
   std::vector<int> wholePixel;
   std::vector<std::uint8_t> wholeBytes;
+  // Rounds of sixteen output pixels: round r takes both pixels of each of its output pixels from the
+  // sixteen source pixels at sixteenBase[r], and word i holds output pixel i's two places among them
+  // and its weight, as first | second << 4 | weight << 8 | weight << 24; `sixteenFits` when every
+  // round fits so.
+  bool sixteenFits = false;
+  std::vector<int> sixteenBase;
+  std::vector<std::uint32_t> sixteenWords;
+  // Each output pixel's weights, of its first pixel and of its second, in both 16-bit halves of a 32-bit lane.
+  std::vector<std::uint32_t> keepPairs, takePairs;
 };
 
 // Builds the map, or keeps it when it was made for these sizes already.
@@ -150,6 +159,27 @@ void MapAxis(int size, int outSize, AxisMap& map) {
   for (int t = 0; t < 8 * map.whole; ++t) map.wholePixel[t] = t / map.whole;
   map.wholeBytes.resize(16 * static_cast<std::size_t>(map.whole));
   for (int t = 0; t < 16 * map.whole; ++t) map.wholeBytes[t] = static_cast<std::uint8_t>(t / 4 / map.whole * 4 + t % 4);
+  map.sixteenFits = true;
+  map.sixteenBase.assign(outSize / 16, 0);
+  map.sixteenWords.assign(outSize, 0);
+  for (int round = 0; round < outSize / 16; ++round) {
+    int base = map.first[16 * round];
+    map.sixteenBase[round] = base;
+    for (int i = 16 * round; i < 16 * round + 16; ++i) {
+      // `second` is `first` where the weight is 0, and never left of it.
+      int from = map.first[i] - base, to = map.second[i] - base;
+      if (to > 15) map.sixteenFits = false;
+      auto weight = static_cast<std::uint32_t>(map.weight[i]);
+      map.sixteenWords[i] =
+          static_cast<std::uint32_t>(from & 15) | static_cast<std::uint32_t>(to & 15) << 4 | weight << 8 | weight << 24;
+    }
+  }
+  map.keepPairs.resize(outSize);
+  map.takePairs.resize(outSize);
+  for (int i = 0; i < outSize; ++i) {
+    map.keepPairs[i] = static_cast<std::uint32_t>(256 - map.weight[i]) * 0x10001u;
+    map.takePairs[i] = static_cast<std::uint32_t>(map.weight[i]) * 0x10001u;
+  }
   map.blended.clear();
   map.runs.clear();
   for (int i = 0; i < outSize; ++i) {
@@ -208,26 +238,32 @@ void BlendVector(const std::uint32_t* a, const std::uint32_t* b, int weight, int
 #endif
 
 #if defined(__x86_64__)
-// As BlendVector, eight pixels a round. Each 128-bit half is widened, multiplied and packed on its
-// own, so the pixels come out in their order.
+// The blend with no widening: red and blue sit in the low bytes of the pixel's 16-bit halves, green
+// and alpha in the high ones. Each channel's a * keep + b * take (keep + take = 256) stays below
+// 65536 in its half, and the half's high byte is the portable form's exact byte.
+__attribute__((target("avx2"))) inline __m256i BlendLanes(__m256i a, __m256i b, __m256i keep, __m256i take) {
+  const __m256i low = _mm256_set1_epi16(0x00FF), green = _mm256_set1_epi32(0x0000FF00),
+                alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  __m256i redBlue = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(a, low), keep),
+                                     _mm256_mullo_epi16(_mm256_and_si256(b, low), take));
+  __m256i greenAlpha = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(a, 8), keep),
+                                        _mm256_mullo_epi16(_mm256_srli_epi16(b, 8), take));
+  return _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi16(redBlue, 8), _mm256_and_si256(greenAlpha, green)), alpha);
+}
+
+// As BlendVector, eight pixels a round.
 __attribute__((target("avx2"))) void BlendWide(const std::uint32_t* a, const std::uint32_t* b, int weight, int width,
                                                std::uint32_t* out, bool stream) {
   const __m256i keep = _mm256_set1_epi16(static_cast<short>(256 - weight)),
                 take = _mm256_set1_epi16(static_cast<short>(weight));
-  const __m256i zero = _mm256_setzero_si256(), alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   int x = 0;
   if (stream) {
     x = std::min(width, static_cast<int>((0 - reinterpret_cast<std::uintptr_t>(out)) % 32 / 4));
     BlendPortable(a, b, weight, x, out);
   }
   for (; x + 8 <= width; x += 8) {
-    __m256i from = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + x));
-    __m256i to = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x));
-    __m256i low = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(from, zero), keep),
-                                   _mm256_mullo_epi16(_mm256_unpacklo_epi8(to, zero), take));
-    __m256i high = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(from, zero), keep),
-                                    _mm256_mullo_epi16(_mm256_unpackhi_epi8(to, zero), take));
-    __m256i both = _mm256_or_si256(_mm256_packus_epi16(_mm256_srli_epi16(low, 8), _mm256_srli_epi16(high, 8)), alpha);
+    __m256i both = BlendLanes(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + x)),
+                              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x)), keep, take);
     if (stream)
       _mm256_stream_si256(reinterpret_cast<__m256i*>(out + x), both);
     else
@@ -236,12 +272,64 @@ __attribute__((target("avx2"))) void BlendWide(const std::uint32_t* a, const std
   BlendPortable(a + x, b + x, weight, width - x, out + x);
 }
 
+// The 512-bit paths. GCC 12 warns of the undefined vector its unmasked 512-bit intrinsics start from.
+#define VANTORISK_WIDEST __attribute__((target("avx512f,avx512bw,avx512vl")))
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// BlendLanes sixteen pixels at once, the last three steps in two.
+VANTORISK_WIDEST inline __m512i BlendLanesWidest(__m512i a, __m512i b, __m512i keep, __m512i take) {
+  const __m512i low = _mm512_set1_epi16(0x00FF), green = _mm512_set1_epi32(0x0000FF00),
+                alpha = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+  __m512i redBlue = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_and_si512(a, low), keep),
+                                     _mm512_mullo_epi16(_mm512_and_si512(b, low), take));
+  __m512i greenAlpha = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_srli_epi16(a, 8), keep),
+                                        _mm512_mullo_epi16(_mm512_srli_epi16(b, 8), take));
+  // 0xF8: the first, or the second where the third has its bits
+  __m512i both = _mm512_ternarylogic_epi32(_mm512_srli_epi16(redBlue, 8), greenAlpha, green, 0xF8);
+  return _mm512_or_si512(both, alpha);
+}
+
+// As BlendVector, sixteen pixels a round, the last few through a mask.
+VANTORISK_WIDEST void BlendWidest(const std::uint32_t* a, const std::uint32_t* b, int weight, int width,
+                                  std::uint32_t* out, bool stream) {
+  const __m512i keep = _mm512_set1_epi16(static_cast<short>(256 - weight)),
+                take = _mm512_set1_epi16(static_cast<short>(weight));
+  int x = 0;
+  if (stream) {
+    x = std::min(width, static_cast<int>((0 - reinterpret_cast<std::uintptr_t>(out)) % 64 / 4));
+    BlendPortable(a, b, weight, x, out);
+  }
+  for (; x + 16 <= width; x += 16) {
+    __m512i both = BlendLanesWidest(_mm512_loadu_si512(a + x), _mm512_loadu_si512(b + x), keep, take);
+    if (stream)
+      _mm512_stream_si512(reinterpret_cast<__m512i*>(out + x), both);
+    else
+      _mm512_storeu_si512(out + x, both);
+  }
+  if (x < width) {
+    auto rest = static_cast<__mmask16>((1u << (width - x)) - 1);
+    _mm512_mask_storeu_epi32(
+        out + x, rest,
+        BlendLanesWidest(_mm512_maskz_loadu_epi32(rest, a + x), _mm512_maskz_loadu_epi32(rest, b + x), keep, take));
+  }
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
 const bool kHasWide = __builtin_cpu_supports("avx2");
+const bool kHasWidest =
+    __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
 #endif
 
 // The widest blend the processor has.
 void BlendBest(const std::uint32_t* a, const std::uint32_t* b, int weight, int width, std::uint32_t* out, bool stream) {
 #if defined(__x86_64__)
+  if (kHasWidest) return BlendWidest(a, b, weight, width, out, stream);
   if (kHasWide) return BlendWide(a, b, weight, width, out, stream);
 #endif
 #if defined(__SSE2__)
@@ -322,8 +410,8 @@ void CopyRow(const std::uint32_t* from, int width, std::uint32_t* out, bool stre
 
 // Room past the end of a widened row: a run's last store may reach three pixels beyond it.
 constexpr int kWidenSlack = 3;
-// Room past the end of a source row: a window of eight may start at its last pixel.
-constexpr int kWindowSlack = 8;
+// Room past the end of a source row: a window of sixteen may start at its last pixel.
+constexpr int kWindowSlack = 16;
 
 // Every output pixel i of the row blends source pixels first[i] and second[i] by weight[i] (0: the
 // first alone, exactly), one loop with no branch on the map, for rows where blended pixels are common.
@@ -364,19 +452,6 @@ void WidenFour(const std::uint32_t* __restrict source, const AxisMap& columns, s
 #endif
 
 #if defined(__x86_64__)
-// The portable form's arithmetic in 32-bit lanes, eight pixels at once.
-__attribute__((target("avx2"))) inline __m256i BlendEight(__m256i a, __m256i b, __m256i take) {
-  const __m256i redBlue = _mm256_set1_epi32(0xFF00FF), green = _mm256_set1_epi32(0x00FF00);
-  const __m256i keep = _mm256_sub_epi32(_mm256_set1_epi32(256), take);
-  __m256i rb = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(a, redBlue), keep),
-                                _mm256_mullo_epi32(_mm256_and_si256(b, redBlue), take));
-  __m256i g = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(a, green), keep),
-                               _mm256_mullo_epi32(_mm256_and_si256(b, green), take));
-  __m256i both = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(rb, 8), redBlue),
-                                 _mm256_and_si256(_mm256_srli_epi32(g, 8), green));
-  return _mm256_or_si256(both, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
-}
-
 // Eight pixels a round, each of its two sources picked out of eight neighbouring source pixels by
 // one permutation; `source` has room for eight pixels past its end.
 __attribute__((target("avx2"))) void WidenWindowed(const std::uint32_t* __restrict source, const AxisMap& columns,
@@ -384,7 +459,8 @@ __attribute__((target("avx2"))) void WidenWindowed(const std::uint32_t* __restri
   const int* base = columns.windowBase.data();
   const int* from = columns.windowFirst.data();
   const int* to = columns.windowSecond.data();
-  const int* weight = columns.weight.data();
+  const std::uint32_t* keepPairs = columns.keepPairs.data();
+  const std::uint32_t* takePairs = columns.takePairs.data();
   int i = 0;
   for (int round = 0; i + 8 <= columns.outSize; ++round, i += 8) {
     const std::uint32_t* window = source + base[round];
@@ -392,8 +468,9 @@ __attribute__((target("avx2"))) void WidenWindowed(const std::uint32_t* __restri
     __m256i further = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(window + 1));
     __m256i a = _mm256_permutevar8x32_epi32(nearer, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i)));
     __m256i b = _mm256_permutevar8x32_epi32(further, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + i)));
-    __m256i take = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weight + i));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), BlendEight(a, b, take));
+    __m256i keep = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(keepPairs + i));
+    __m256i take = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(takePairs + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), BlendLanes(a, b, keep, take));
   }
   WidenPortable(source, columns, i, out);
 }
@@ -404,22 +481,84 @@ __attribute__((target("avx2"))) void WidenWide(const std::uint32_t* __restrict s
   if (columns.windowed) return WidenWindowed(source, columns, out);
   const int* first = columns.first.data();
   const int* second = columns.second.data();
-  const int* weight = columns.weight.data();
+  const std::uint32_t* keepPairs = columns.keepPairs.data();
+  const std::uint32_t* takePairs = columns.takePairs.data();
   const auto* pixels = reinterpret_cast<const int*>(source);
   int i = 0;
   for (; i + 8 <= columns.outSize; i += 8) {
     __m256i a = _mm256_i32gather_epi32(pixels, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + i)), 4);
     __m256i b = _mm256_i32gather_epi32(pixels, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(second + i)), 4);
-    __m256i take = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weight + i));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), BlendEight(a, b, take));
+    __m256i keep = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(keepPairs + i));
+    __m256i take = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(takePairs + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), BlendLanes(a, b, keep, take));
   }
   WidenPortable(source, columns, i, out);
 }
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// Sixteen output pixels of a row from the sixteen source pixels in `window` and their words (see AxisMap).
+VANTORISK_WIDEST inline __m512i WidenRound(__m512i window, __m512i words) {
+  __m512i a = _mm512_permutexvar_epi32(words, window);
+  __m512i b = _mm512_permutexvar_epi32(_mm512_srli_epi32(words, 4), window);
+  __m512i take = _mm512_srli_epi16(words, 8);
+  return BlendLanesWidest(a, b, _mm512_sub_epi16(_mm512_set1_epi16(256), take), take);
+}
+
+// As WidenWindowed, sixteen pixels a round; else as WidenWide.
+VANTORISK_WIDEST void WidenWidest(const std::uint32_t* __restrict source, const AxisMap& columns,
+                                  std::uint32_t* __restrict out) {
+  if (!columns.sixteenFits) return WidenWide(source, columns, out);
+  const int* base = columns.sixteenBase.data();
+  const std::uint32_t* words = columns.sixteenWords.data();
+  int i = 0;
+  for (int round = 0; i + 16 <= columns.outSize; ++round, i += 16)
+    _mm512_storeu_si512(out + i, WidenRound(_mm512_loadu_si512(source + base[round]), _mm512_loadu_si512(words + i)));
+  WidenPortable(source, columns, i, out);
+}
+
+const std::array<std::uint32_t, 16> kColours = [] {
+  std::array<std::uint32_t, 16> colours{};
+  for (int colour = 0; colour < 16; ++colour) colours[colour] = Argb(colour);
+  return colours;
+}();
+
+// As WidenWidest, straight from a row of colour numbers: each round's sixteen numbers become their
+// colours by one permutation of the 16 colours, so the row is never converted on its own. The last
+// rounds read only the row's own bytes.
+VANTORISK_WIDEST void WidenNumbers(const std::uint8_t* __restrict row, int width, const AxisMap& columns,
+                                   std::uint32_t* __restrict out) {
+  const __m512i colours = _mm512_loadu_si512(kColours.data());
+  const int* base = columns.sixteenBase.data();
+  const std::uint32_t* words = columns.sixteenWords.data();
+  int i = 0, round = 0;
+  for (; i + 16 <= columns.outSize && base[round] + 16 <= width; ++round, i += 16) {
+    __m512i numbers = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + base[round])));
+    _mm512_storeu_si512(out + i, WidenRound(_mm512_permutexvar_epi32(numbers, colours), _mm512_loadu_si512(words + i)));
+  }
+  for (; i + 16 <= columns.outSize; ++round, i += 16) {
+    auto inside = static_cast<__mmask16>((1u << (width - base[round])) - 1);
+    __m512i numbers = _mm512_cvtepu8_epi32(_mm_maskz_loadu_epi8(inside, row + base[round]));
+    _mm512_storeu_si512(out + i, WidenRound(_mm512_permutexvar_epi32(numbers, colours), _mm512_loadu_si512(words + i)));
+  }
+  const int* first = columns.first.data();
+  const int* second = columns.second.data();
+  const int* weight = columns.weight.data();
+  for (; i < columns.outSize; ++i)
+    out[i] = Blend(kColours[row[first[i]] & 15], kColours[row[second[i]] & 15], weight[i]);
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #endif
 
 void WidenBlended(const std::uint32_t* source, const AxisMap& columns, std::uint32_t* out, BlendPath path) {
 #if defined(__x86_64__)
-  if (path == BlendPath::Best && kHasWide) return WidenWide(source, columns, out);
+  if (path == BlendPath::Best && kHasWidest) return WidenWidest(source, columns, out);
+  if ((path == BlendPath::Best || path == BlendPath::EightAtATime) && kHasWide) return WidenWide(source, columns, out);
 #endif
 #if defined(__SSE2__)
   if (path != BlendPath::Portable) return WidenFour(source, columns, out);
@@ -534,7 +673,8 @@ __attribute__((target("avx2"))) void WidenWholeWide(const std::uint32_t* source,
 
 void WidenWhole(const std::uint32_t* source, const AxisMap& columns, std::uint32_t* out, BlendPath path) {
 #if defined(__x86_64__)
-  if (path == BlendPath::Best && kHasWide) return WidenWholeWide(source, columns, out);
+  if ((path == BlendPath::Best || path == BlendPath::EightAtATime) && kHasWide)
+    return WidenWholeWide(source, columns, out);
 #endif
 #if defined(__SSE2__)
   if (path != BlendPath::Portable && columns.whole == 2) return DoubleFour(source, columns, out);
@@ -546,10 +686,13 @@ void WidenWhole(const std::uint32_t* source, const AxisMap& columns, std::uint32
   WidenRuns(source, columns, out);
 }
 
+// Where one pixel in ten or more is blended, one loop over every pixel beats the runs.
+bool WidensBlended(const AxisMap& columns) {
+  return columns.blended.size() * 10 >= static_cast<std::size_t>(columns.outSize);
+}
+
 void WidenRow(const std::uint32_t* __restrict source, const AxisMap& columns, std::uint32_t* __restrict out) {
-  // Where one pixel in ten or more is blended, one loop over every pixel beats the runs.
-  if (columns.blended.size() * 10 >= static_cast<std::size_t>(columns.outSize))
-    return WidenBlended(source, columns, out, BlendPath::Best);
+  if (WidensBlended(columns)) return WidenBlended(source, columns, out, BlendPath::Best);
   if (columns.whole) return WidenWhole(source, columns, out, BlendPath::Best);
   WidenRuns(source, columns, out);
 }
@@ -560,6 +703,13 @@ void BlendRows(const std::uint32_t* a, const std::uint32_t* b, int weight, int w
                BlendPath path) {
   switch (path) {
     case BlendPath::Best: return BlendBest(a, b, weight, width, out, false);
+#if defined(__x86_64__)
+    case BlendPath::EightAtATime:
+      if (kHasWide) return BlendWide(a, b, weight, width, out, false);
+      return BlendVector(a, b, weight, width, out, false);
+#else
+    case BlendPath::EightAtATime: break;
+#endif
 #if defined(__SSE2__)
     case BlendPath::FourAtATime: return BlendVector(a, b, weight, width, out, false);
 #else
@@ -616,6 +766,10 @@ void ScaleOutputRows(const std::uint8_t* pixels, int width, int height, int outW
     if (wideRow[slot] == row) return line;
     if (outWidth == width) {
       ConvertRow(pixels + static_cast<std::size_t>(row) * width, width, line);
+#if defined(__x86_64__)
+    } else if (kHasWidest && columnMap.sixteenFits && WidensBlended(columnMap)) {
+      WidenNumbers(pixels + static_cast<std::size_t>(row) * width, width, columnMap, line);
+#endif
     } else {
       ConvertRow(pixels + static_cast<std::size_t>(row) * width, width, sourceRow.data());
       WidenRow(sourceRow.data(), columnMap, line);

@@ -46,10 +46,11 @@ void ScaleOutputRows(const std::uint8_t* pixels, int width, int height, int outW
                      std::uint32_t* out, int outPitch);
 
 // out = a * (256 - weight) / 256 + b * weight / 256 per channel, opaque. Best takes the
-// processor's widest vector instructions (eight pixels at a time where it has them); FourAtATime the
-// 128-bit ones every x86-64 has (and SSSE3's byte shuffle, where it is, for whole factors above two);
-// Portable is the plain loop every processor runs.
-enum class BlendPath { Best, FourAtATime, Portable };
+// processor's widest vector instructions (sixteen pixels at a time where it has 512-bit ones);
+// EightAtATime the 256-bit ones (else as FourAtATime); FourAtATime the 128-bit ones every x86-64
+// has (and SSSE3's byte shuffle, where it is, for whole factors above two); Portable is the plain
+// loop every processor runs.
+enum class BlendPath { Best, EightAtATime, FourAtATime, Portable };
 void BlendRows(const std::uint32_t* a, const std::uint32_t* b, int weight, int width, std::uint32_t* out,
                BlendPath path = BlendPath::Best);
 

@@ -84,11 +84,21 @@ std::vector<std::uint32_t> Scaled(const std::vector<std::uint8_t>& frame, int wi
   return out;
 }
 
-// The vector blends and the portable loop give the same bytes, through rounds of four and eight and every tail.
+struct NamedPath {
+  BlendPath path;
+  const char* name;
+};
+// The vector paths, widest first; a path the processor lacks takes the next narrower one.
+const NamedPath kVectorPaths[] = {{BlendPath::Best, "widest vector"},
+                                  {BlendPath::EightAtATime, "eight at a time"},
+                                  {BlendPath::FourAtATime, "four at a time"}};
+
+// The vector blends and the portable loop give the same bytes, through rounds of four, eight and
+// sixteen and every tail.
 TEST(BlendRows, VectorAndPortableGiveTheSameBytes) {
   std::mt19937 random(7);
-  for (int width : {1, 3, 4, 5, 7, 8, 9, 15, 16, 61, 2883}) {
-    std::vector<std::uint32_t> a(width), b(width), best(width), four(width), portable(width);
+  for (int width : {1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 61, 2883}) {
+    std::vector<std::uint32_t> a(width), b(width), got(width), portable(width);
     for (int x = 0; x < width; ++x) {
       a[x] = 0xFF000000u | (random() & 0xFFFFFFu);
       b[x] = 0xFF000000u | (random() & 0xFFFFFFu);
@@ -97,28 +107,31 @@ TEST(BlendRows, VectorAndPortableGiveTheSameBytes) {
     b[0] = 0xFF000000u;
     for (int weight : {1, 2, 64, 128, 149, 192, 255}) {
       SCOPED_TRACE(testing::Message() << "width " << width << ", weight " << weight);
-      BlendRows(a.data(), b.data(), weight, width, best.data(), BlendPath::Best);
-      BlendRows(a.data(), b.data(), weight, width, four.data(), BlendPath::FourAtATime);
       BlendRows(a.data(), b.data(), weight, width, portable.data(), BlendPath::Portable);
       for (int x = 0; x < width; ++x) {
         std::uint32_t want = 0xFF000000u;
         for (int shift = 0; shift < 24; shift += 8)
           want |= (((a[x] >> shift & 255) * (256 - weight) + (b[x] >> shift & 255) * weight) >> 8) << shift;
         ASSERT_EQ(portable[x], want) << "portable, pixel " << x;
-        ASSERT_EQ(four[x], want) << "four at a time, pixel " << x;
-        ASSERT_EQ(best[x], want) << "widest vector, pixel " << x;
+      }
+      for (const NamedPath& path : kVectorPaths) {
+        std::fill(got.begin(), got.end(), 0u);
+        BlendRows(a.data(), b.data(), weight, width, got.data(), path.path);
+        for (int x = 0; x < width; ++x) ASSERT_EQ(got[x], portable[x]) << path.name << ", pixel " << x;
       }
     }
   }
 }
 
-// Widening a row where many pixels fall between two: every path gives the bytes ScaleFrame gives for
-// that row, through rounds of eight picked from a window of neighbours (most sizes), rounds that
-// span more than a window (a size barely above the row's, a smaller one) and every tail.
+// Widening a row where many pixels fall between two: every vector path, and ScaleFrame (which
+// widens straight from the colour numbers where it can), gives the portable loop's bytes, through
+// rounds picked from a window of neighbours (most sizes), rounds that span more than a window (a
+// size barely above the row's, a smaller one), a window that would reach past the row's end, and
+// every tail.
 TEST(WidenPixels, VectorAndPortableGiveScaleFramesBytes) {
   std::mt19937 random(11);
-  const int sizes[][2] = {{640, 900}, {640, 1024}, {640, 1440}, {640, 2880}, {320, 876}, {320, 1440},
-                          {640, 650}, {640, 700},  {640, 320},  {640, 641},  {7, 23},    {9, 10}};
+  const int sizes[][2] = {{640, 900}, {640, 1024}, {640, 1440}, {640, 2880}, {320, 876}, {320, 1440}, {640, 650},
+                          {640, 700}, {640, 320},  {640, 641},  {7, 23},     {9, 10},    {20, 45},    {19, 43}};
   for (const auto& size : sizes) {
     int width = size[0], outWidth = size[1];
     SCOPED_TRACE(testing::Message() << width << " widened to " << outWidth);
@@ -126,15 +139,15 @@ TEST(WidenPixels, VectorAndPortableGiveScaleFramesBytes) {
     for (auto& colour : row) colour = static_cast<std::uint8_t>(random() % 16);
     std::vector<std::uint32_t> pixels(width);
     ConvertFrame(row.data(), width, 1, pixels.data(), width);
-    std::vector<std::uint32_t> want = Scaled(row, width, 1, outWidth, 1);
-    for (BlendPath path : {BlendPath::Portable, BlendPath::FourAtATime, BlendPath::Best}) {
-      const char* name = path == BlendPath::Portable ? "portable"
-                         : path == BlendPath::Best   ? "widest vector"
-                                                     : "four at a time";
+    std::vector<std::uint32_t> want(outWidth, 0);
+    WidenPixels(pixels.data(), width, outWidth, want.data(), BlendPath::Portable);
+    std::vector<std::uint32_t> scaled = Scaled(row, width, 1, outWidth, 1);
+    for (int x = 0; x < outWidth; ++x) ASSERT_EQ(scaled[x], want[x]) << "ScaleFrame, output pixel " << x;
+    for (const NamedPath& path : kVectorPaths) {
       std::vector<std::uint32_t> got(outWidth, 0);
-      WidenPixels(pixels.data(), width, outWidth, got.data(), path);
+      WidenPixels(pixels.data(), width, outWidth, got.data(), path.path);
       for (int x = 0; x < outWidth; ++x)
-        ASSERT_EQ(got[x], want[x]) << name << ", output pixel " << x << " of " << outWidth;
+        ASSERT_EQ(got[x], want[x]) << path.name << ", output pixel " << x << " of " << outWidth;
     }
   }
 }
