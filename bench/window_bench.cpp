@@ -121,7 +121,8 @@ void BM_ScaleFrameInBands(benchmark::State& state) {
 }
 // clang-format off
 BENCHMARK(BM_ScaleFrameInBands)->ArgNames({"w", "h", "outW", "outH"})
-    ->Args({320, 200, 2880, 2160})->Args({640, 480, 2880, 2160})->Args({640, 480, 2560, 1920});
+    ->Args({320, 200, 2880, 2160})->Args({640, 480, 2880, 2160})->Args({640, 480, 2560, 1920})
+    ->Args({640, 480, 1920, 1440})->Args({320, 200, 1920, 1440});
 // clang-format on
 
 void BM_MemsetOutput(benchmark::State& state) {

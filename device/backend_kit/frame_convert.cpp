@@ -672,12 +672,13 @@ __attribute__((target("avx2"))) void WidenWholeWide(const std::uint32_t* source,
 #endif
 
 void WidenWhole(const std::uint32_t* source, const AxisMap& columns, std::uint32_t* out, BlendPath path) {
+#if defined(__SSE2__)
+  // Doubling keeps its 128-bit unpacks: at the window's default 1280 x 960 permutations were no quicker.
+  if (path != BlendPath::Portable && columns.whole == 2) return DoubleFour(source, columns, out);
+#endif
 #if defined(__x86_64__)
   if ((path == BlendPath::Best || path == BlendPath::EightAtATime) && kHasWide)
     return WidenWholeWide(source, columns, out);
-#endif
-#if defined(__SSE2__)
-  if (path != BlendPath::Portable && columns.whole == 2) return DoubleFour(source, columns, out);
 #endif
 #if defined(__x86_64__) || defined(__SSE2__)
   if (path != BlendPath::Portable && kHasShuffle) return WidenWholeFour(source, columns, out);
