@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -161,14 +162,13 @@ TEST(WidenPixels, WholeFactorsRepeatEachPixelOnEveryPath) {
       SCOPED_TRACE(testing::Message() << width << " pixels " << factor << " times");
       std::vector<std::uint32_t> pixels(width);
       for (auto& pixel : pixels) pixel = 0xFF000000u | (random() & 0xFFFFFFu);
-      for (BlendPath path : {BlendPath::Portable, BlendPath::FourAtATime, BlendPath::Best}) {
-        const char* name = path == BlendPath::Portable ? "portable"
-                           : path == BlendPath::Best   ? "widest vector"
-                                                       : "four at a time";
+      std::vector<NamedPath> paths(std::begin(kVectorPaths), std::end(kVectorPaths));
+      paths.push_back({BlendPath::Portable, "portable"});
+      for (const NamedPath& path : paths) {
         std::vector<std::uint32_t> got(width * factor + 3, 7);
-        WidenPixels(pixels.data(), width, width * factor, got.data(), path);
+        WidenPixels(pixels.data(), width, width * factor, got.data(), path.path);
         for (int x = 0; x < width * factor; ++x)
-          ASSERT_EQ(got[x], pixels[x / factor]) << name << ", output pixel " << x << " of " << width * factor;
+          ASSERT_EQ(got[x], pixels[x / factor]) << path.name << ", output pixel " << x << " of " << width * factor;
       }
     }
   }
