@@ -14,6 +14,16 @@ wine_tmpdir() {
   mkdir -p "$TMPDIR"
 }
 
+# wine_server_ends SECONDS WHEN: waits until the prefix's Wine server has ended; fails naming the wait and
+# the programs still running when it has not within SECONDS.
+wine_server_ends() {
+  local status=0
+  timeout "$1" wineserver -w 2>/dev/null || status=$?
+  [ "$status" -ne 124 ] || fail "the Wine server of $WINEPREFIX did not end within $1 s $2; Wine's programs running here:" \
+    "$(pgrep -a -f 'wineserver|\.exe' | head -c 600 | tr '\n' ';')"
+  return 0
+}
+
 use_wine_prefix() {
   if [ -z "${WINEPREFIX:-}" ]; then
     [ -s "${VANTORISK_WINE_STATE:-}" ] || fail "no Wine prefix: run the windows.WinePrefix test first (ctest -R windows)"
@@ -25,7 +35,7 @@ use_wine_prefix() {
   # A server left by the test before keeps that test's desktop process, and with it its display (none, for
   # the runner's tests): a window would then never appear. Each test starts its own.
   wineserver -k 2>/dev/null || true
-  wineserver -w 2>/dev/null || true
+  wine_server_ends 30 "after it was told to end"
   # The server stays up through the test's pauses (by default it shuts down 3 s after the last program
   # ends, and a program starting just then in a busy run could fail without a word); end_wine ends it.
   wineserver -p60 </dev/null >/dev/null 2>&1 || true

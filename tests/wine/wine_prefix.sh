@@ -23,7 +23,7 @@ case "$1" in
     started=$(date +%s%N)
     wineboot --init >"$log" 2>&1 || fail "wineboot failed: $(cat "$log")"
     # wineboot returns before its server has written everything out.
-    wineserver -w
+    wine_server_ends 120 "after wineboot"
     rm -f "$log"
     rm -f "$state.times"
     VANTORISK_WINE_STATE=$state report_time \
