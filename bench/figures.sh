@@ -77,6 +77,7 @@ at_prompt() {
   sleep 1.5
   DISPLAY=:$display xdotool key x
   sleep 1.5
+  kill -0 "$pid" 2>/dev/null || { echo "figures: $game ended before the menu" >&2; kill "$xvfb"; return 1; }
   if [ "$what" = memory ]; then
     echo "$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status") $(by_mapping "$pid")"
   else
