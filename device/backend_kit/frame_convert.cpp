@@ -251,19 +251,37 @@ __attribute__((target("avx2"))) inline __m256i BlendLanes(__m256i a, __m256i b, 
   return _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi16(redBlue, 8), _mm256_and_si256(greenAlpha, green)), alpha);
 }
 
-// As BlendVector, eight pixels a round.
+// As BlendVector, eight pixels a round, each channel as a + (b - a) * weight / 256 rounded down,
+// the same byte since a * 256 divides exactly. (b - a) * weight is one multiply-add of the two rows'
+// bytes interleaved, whose weights are signed bytes: above 128 the blend starts from b and takes
+// (a - b) * (256 - weight) instead, and at 128 it is the mean rounded down.
 __attribute__((target("avx2"))) void BlendWide(const std::uint32_t* a, const std::uint32_t* b, int weight, int width,
                                                std::uint32_t* out, bool stream) {
-  const __m256i keep = _mm256_set1_epi16(static_cast<short>(256 - weight)),
-                take = _mm256_set1_epi16(static_cast<short>(weight));
+  const bool fromB = weight > 128;
+  const std::uint32_t* start = fromB ? b : a;
+  const int part = fromB ? 256 - weight : weight;
+  // Weights of a and b in each pair of interleaved bytes.
+  const __m256i weights = _mm256_set1_epi16(
+      static_cast<short>(fromB ? (part & 0xFF) | (-part & 0xFF) << 8 : (-part & 0xFF) | (part & 0xFF) << 8));
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u)), one = _mm256_set1_epi8(1);
   int x = 0;
   if (stream) {
     x = std::min(width, static_cast<int>((0 - reinterpret_cast<std::uintptr_t>(out)) % 32 / 4));
     BlendPortable(a, b, weight, x, out);
   }
   for (; x + 8 <= width; x += 8) {
-    __m256i both = BlendLanes(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + x)),
-                              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x)), keep, take);
+    __m256i from = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + x));
+    __m256i to = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x));
+    __m256i both;
+    if (weight == 128) {
+      both = _mm256_sub_epi8(_mm256_avg_epu8(from, to), _mm256_and_si256(_mm256_xor_si256(from, to), one));
+    } else {
+      __m256i low = _mm256_srai_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(from, to), weights), 8);
+      __m256i high = _mm256_srai_epi16(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(from, to), weights), 8);
+      both = _mm256_add_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(start + x)),
+                             _mm256_packs_epi16(low, high));
+    }
+    both = _mm256_or_si256(both, alpha);
     if (stream)
       _mm256_stream_si256(reinterpret_cast<__m256i*>(out + x), both);
     else
