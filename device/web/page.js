@@ -1,6 +1,6 @@
 // The page's clock and waits: a clock that stops while the tab is hidden, the wait that hands control
 // back to the browser until a key, a resize or its deadline, the run's ending, downloads and full
-// screen, and the score folder loaded from IndexedDB before the program starts.
+// screen, and the score folder read from IndexedDB as the program starts.
 // SPDX-License-Identifier: GPL-2.0-or-later
 //
 // Module.vantorisk
@@ -93,9 +93,13 @@ Module.vantorisk = (function () {
   Module.vantoriskPicture.onPainted = function (canvas) {
     if (++v.frames === 1) {
       v.firstFrameAt = performance.now();
-      // What can wait for the game to be up waits: the controls' stored settings, and keeping the
-      // page's files for playing without the network (sw.js), which fetches them again.
+      // What can wait for the game to be up waits: the controls' stored settings, WebGL once the first
+      // frame is shown, and keeping the page's files for playing without the network (sw.js), which
+      // fetches them again.
       Module.vantoriskControls.afterFirstFrame();
+      requestAnimationFrame(function () {
+        setTimeout(Module.vantoriskPicture.tryWebGL);
+      });
       if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(function () {});
     }
     if (typeof window.vantoriskOnFrame === 'function') window.vantoriskOnFrame(canvas, v.frames);
@@ -154,16 +158,21 @@ Module.vantorisk = (function () {
     v.wakeUp();
   });
 
-  // The score folder lives in IndexedDB: loaded before the game starts (store.js, which passes over
-  // whatever else the store holds), saved by each file flush.
+  // The score folder lives in IndexedDB: read as the game starts, which does not wait for it (an open
+  // of a score file does; store.js, which passes over whatever else the store holds), saved by each
+  // file flush.
+  // The score folder's database opens once the module's script has run, while its code downloads and
+  // compiles (the store answers in its own time).
+  Module.preInit = Module.preInit || [];
+  Module.preInit.push(function () {
+    Module.vantoriskStore.prepare('/vantorisk');
+  });
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function () {
     FS.mkdir('/vantorisk');
     FS.mount(IDBFS, {}, '/vantorisk');
-    addRunDependency('vantorisk-scores');
     Module.vantoriskStore.load('/vantorisk', function (why) {
       v.storageError = why;
-      removeRunDependency('vantorisk-scores');
     });
   });
   return v;

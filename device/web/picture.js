@@ -7,11 +7,11 @@
 //
 // Module.vantoriskPicture
 // Called by the program (calls.txt): present, setPlace.
-// Called by the page's other scripts: drained, onPainted (set by page.js).
+// Called by the page's other scripts: drained, tryWebGL, onPainted (set by page.js).
 // Read by the tests: pixels, kind, and window.vantoriskCanvas ('webgl' or '2d') if a test sets it.
 Module.vantoriskPicture = (function () {
   const p = {
-    kind: '',  // 'webgl' or '2d', chosen at the first frame
+    kind: '',  // 'webgl' or '2d', chosen at the first frame (tryWebGL may then turn '2d' to 'webgl')
     queue: [],  // screens waiting for an animation frame: { rgba, width, height, first, end }
     paintedSince: false,  // a screen was painted since the last animation frame began
     looping: false,
@@ -92,12 +92,35 @@ Module.vantoriskPicture = (function () {
     return true;
   }
 
+  // Where no path was asked for, the 2D canvas draws the first screens, and WebGL takes over after the
+  // first frame if a GPU draws it (tryWebGL): probing WebGL holds the main thread and the GPU's process
+  // for milliseconds, which at the start would hold back the first frame.
   function start() {
     const target = canvas();
     if (!target) return false;
-    if (!p.kind) p.kind = p.wanted !== '2d' && startWebGL(target, p.wanted === 'webgl') ? 'webgl' : '2d';
+    if (!p.kind) p.kind = p.wanted === 'webgl' && startWebGL(target, true) ? 'webgl' : '2d';
     return true;
   }
+
+  // WebGL in place of the 2D canvas where nothing was asked for and a GPU draws it: a fresh canvas
+  // takes the first one's place (a canvas keeps its first kind), the focus and the last screen with it.
+  p.tryWebGL = function () {
+    const shown = canvas();
+    if (p.wanted || p.kind !== '2d' || !shown || webGLInSoftware()) return;
+    const next = shown.cloneNode(false);
+    if (!startWebGL(next, true)) return;
+    const screen = p.width ? shown.getContext('2d').getImageData(0, 0, p.width, p.height).data : null;
+    const focused = document.activeElement === shown;
+    shown.replaceWith(next);
+    if (focused) next.focus({ preventScroll: true });
+    p.kind = 'webgl';
+    if (!screen) return;
+    gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, p.width, p.height, 0, gl.RGBA, gl.UNSIGNED_BYTE,
+      new Uint8Array(screen.buffer, screen.byteOffset, screen.byteLength));
+    textureWidth = p.width;
+    textureHeight = p.height;
+    draw();
+  };
 
   // The canvas's size in device pixels and its box in CSS pixels, for a screen of this size.
   function geometry(width, height) {
@@ -257,7 +280,5 @@ Module.vantoriskPicture = (function () {
       data: target.getContext('2d').getImageData(0, 0, target.width, target.height).data };
   };
 
-  // The drawing path is chosen while the program still loads, not at its first frame.
-  start();
   return p;
 })();

@@ -8,7 +8,7 @@
 //
 // Module.vantoriskStore
 // Called by the program (calls.txt): lock, unlock, mayHaveChanged, refresh, save (web_library.js's flush).
-// Called by the page's other scripts: load.
+// Called by the page's other scripts: prepare, load.
 // Read by the tests: lock, unlock, mayHaveChanged.
 Module.vantoriskStore = (function () {
   var release = null;  // lets go of the lock across tabs
@@ -49,46 +49,58 @@ Module.vantoriskStore = (function () {
     }
   }
 
-  // The database `name`, opened once and kept in IDBFS's cache. It closes when another page asks to
-  // delete or upgrade it, and is forgotten when the browser closes it (the site's data cleared), so
-  // that the next use opens it again. A database another page upgraded is opened at its own version.
-  function database(name, callback, anyVersion) {
+  // The database `name`, opened once and kept in IDBFS's cache; a caller asking while it opens waits
+  // for that open. It closes when another page asks to delete or upgrade it, and is forgotten when
+  // the browser closes it (the site's data cleared), so that the next use opens it again. A database
+  // another page upgraded is opened at its own version.
+  var opening = {};  // name -> the callbacks waiting for its open
+  function database(name, callback) {
     var db = IDBFS.dbs[name];
     if (db) return callback(null, db);
-    var request;
-    try {
-      request = anyVersion ? IDBFS.indexedDB().open(name) : IDBFS.indexedDB().open(name, IDBFS.DB_VERSION);
-    } catch (e) {
-      return callback(e);
-    }
-    request.onupgradeneeded = function () {
-      var db = request.result;
-      var files = db.objectStoreNames.contains(IDBFS.DB_STORE_NAME)
-        ? request.transaction.objectStore(IDBFS.DB_STORE_NAME) : db.createObjectStore(IDBFS.DB_STORE_NAME);
-      if (!files.indexNames.contains('timestamp')) files.createIndex('timestamp', 'timestamp', { unique: false });
+    if (opening[name]) return opening[name].push(callback);
+    opening[name] = [callback];
+    var done = function (error, db) {
+      var waiting = opening[name];
+      delete opening[name];
+      for (var i = 0; i < waiting.length; i++) waiting[i](error, db);
     };
-    request.onsuccess = function () {
-      var db = request.result;
-      var forgetIt = function () {
-        if (IDBFS.dbs[name] === db) delete IDBFS.dbs[name];
-      };
-      db.onversionchange = function () {
-        forgetIt();
-        db.close();
-      };
-      db.onclose = forgetIt;
-      if (!db.objectStoreNames.contains(IDBFS.DB_STORE_NAME)) {
-        db.close();
-        return callback(new Error('the store holds no files'));
+    var ask = function (anyVersion) {
+      var request;
+      try {
+        request = anyVersion ? IDBFS.indexedDB().open(name) : IDBFS.indexedDB().open(name, IDBFS.DB_VERSION);
+      } catch (e) {
+        return done(e);
       }
-      IDBFS.dbs[name] = db;
-      callback(null, db);
+      request.onupgradeneeded = function () {
+        var db = request.result;
+        var files = db.objectStoreNames.contains(IDBFS.DB_STORE_NAME)
+          ? request.transaction.objectStore(IDBFS.DB_STORE_NAME) : db.createObjectStore(IDBFS.DB_STORE_NAME);
+        if (!files.indexNames.contains('timestamp')) files.createIndex('timestamp', 'timestamp', { unique: false });
+      };
+      request.onsuccess = function () {
+        var db = request.result;
+        var forgetIt = function () {
+          if (IDBFS.dbs[name] === db) delete IDBFS.dbs[name];
+        };
+        db.onversionchange = function () {
+          forgetIt();
+          db.close();
+        };
+        db.onclose = forgetIt;
+        if (!db.objectStoreNames.contains(IDBFS.DB_STORE_NAME)) {
+          db.close();
+          return done(new Error('the store holds no files'));
+        }
+        IDBFS.dbs[name] = db;
+        done(null, db);
+      };
+      request.onerror = function (event) {
+        event.preventDefault();
+        if (!anyVersion && request.error && request.error.name === 'VersionError') return ask(true);
+        done(request.error || new Error('the store did not open'));
+      };
     };
-    request.onerror = function (event) {
-      event.preventDefault();
-      if (!anyVersion && request.error && request.error.name === 'VersionError') return database(name, callback, true);
-      callback(request.error || new Error('the store did not open'));
-    };
+    ask(false);
   }
 
   // A transaction on the files of `mount` in `mode`, given to `work`; a connection the browser has
@@ -244,7 +256,82 @@ Module.vantoriskStore = (function () {
     if (held) dropRecord();
   });
 
-  return {
+  // What the store holds now into this tab's copy of `path`; resolves to '' once the copy is that, else
+  // the store's error. A store holding no score file at `path` holds an empty one, made here only where
+  // a copy exists.
+  function read(path) {
+    return new Promise(function (resolve) {
+      var mount = mountOf(path);
+      if (!mount) return resolve('');
+      var heard = changes;
+      var failed = function (error) {
+        resolve((error && error.name) || 'Error');
+      };
+      transact(mount, 'readonly', function (transaction, files) {
+        var get = files.get(path);
+        get.onsuccess = function () {
+          var entry = get.result;
+          var bytes = bytesOf(entry);
+          try {
+            if (bytes) copyIn(path, entry, bytes);
+            else if (FS.analyzePath(path).exists) FS.writeFile(path, new Uint8Array(0));
+          } catch (e) {
+            return failed(e);
+          }
+          if (others && changes === heard) fresh.add(path);
+          resolve('');
+        };
+        get.onerror = function (event) {
+          event.preventDefault();
+          failed(get.error);
+        };
+        transaction.onabort = function () {
+          failed(transaction.error || get.error);
+        };
+      }, failed);
+    });
+  }
+
+  // Every stored file under the score folder `mountpoint` into this tab; anything else is passed over
+  // with a word in the console. `done(why)`, '' once read.
+  function readFolder(mountpoint, done) {
+    var mount = mountOf(mountpoint + '/x');
+    if (!mount) return done('');
+    var failed = function (error) {
+      done(String((error && (error.message || error.name)) || error));
+    };
+    var heard = changes;
+    transact(mount, 'readonly', function (transaction, files) {
+      var cursor = files.openCursor();
+      var passed = [];
+      cursor.onsuccess = function () {
+        var at = cursor.result;
+        if (!at) {
+          if (others && changes === heard) freshFolder = mountpoint;  // the first key reads no store
+          if (passed.length) console.warn('The page\'s store holds what is not a score file, passed over: ' + passed.join(', '));
+          return done('');
+        }
+        var key = at.primaryKey, bytes = bytesOf(at.value);
+        var inside = typeof key === 'string' && key.indexOf(mountpoint + '/') === 0;
+        var folder = at.value && typeof at.value.mode === 'number' && FS.isDir(at.value.mode) && !('contents' in at.value);
+        try {
+          if (inside && bytes) copyIn(key, at.value, bytes);
+          else if (key !== kLockKey && !(inside && folder)) passed.push(JSON.stringify(key));
+        } catch (e) {
+          passed.push(JSON.stringify(key));  // a file where a folder of its path should be
+        }
+        at.continue();
+      };
+      transaction.onabort = function () {
+        failed(transaction.error);
+      };
+    }, failed);
+  }
+
+  var loading = false;  // the start's read of the score folder is on its way
+  var loaded = Promise.resolve();  // resolves once it has ended
+
+  var s = {
     // Takes the lock of the stored file `path` if no other tab holds it: true once held. A file the store
     // does not keep (a playback's own folder) is this tab's alone and needs none.
     lock: function (path) {
@@ -279,81 +366,39 @@ Module.vantoriskStore = (function () {
       release = null;
     },
 
-    // False when this tab's copy of `path` is what the store holds.
+    // False when this tab's copy of `path` is what the store holds, or the store keeps no such path;
+    // true while the start's read of the score folder is on its way.
     mayHaveChanged: function (path) {
+      if (!mountOf(path)) return false;
+      if (loading) return true;
       return !fresh.has(path) && !(freshFolder && path.indexOf(freshFolder + '/') === 0);
     },
 
-    // What the store holds now into this tab's copy of `path`; resolves to '' once the copy is that, else
-    // the store's error. A store holding no score file at `path` holds an empty one, made here only where
-    // a copy exists.
-    refresh: function (path) {
-      return new Promise(function (resolve) {
-        var mount = mountOf(path);
-        if (!mount) return resolve('');
-        var heard = changes;
-        var failed = function (error) {
-          resolve((error && error.name) || 'Error');
-        };
-        transact(mount, 'readonly', function (transaction, files) {
-          var get = files.get(path);
-          get.onsuccess = function () {
-            var entry = get.result;
-            var bytes = bytesOf(entry);
-            try {
-              if (bytes) copyIn(path, entry, bytes);
-              else if (FS.analyzePath(path).exists) FS.writeFile(path, new Uint8Array(0));
-            } catch (e) {
-              return failed(e);
-            }
-            if (others && changes === heard) fresh.add(path);
-            resolve('');
-          };
-          get.onerror = function (event) {
-            event.preventDefault();
-            failed(get.error);
-          };
-          transaction.onabort = function () {
-            failed(transaction.error || get.error);
-          };
-        }, failed);
+    // What the store holds now into this tab's copy of `path`, once the start's read has ended: '', or
+    // the store's error. Unless `always`, a copy that read left fresh is not read again.
+    refresh: function (path, always) {
+      return loaded.then(function () {
+        return always || s.mayHaveChanged(path) ? read(path) : '';
       });
     },
 
-    // The score folder `mountpoint` from the store into this tab, before the game starts: every stored
-    // file under it; anything else is passed over with a word in the console. `done(why)`, '' once read.
+    // Opens the database of the score folder `mountpoint` while the program is still being compiled,
+    // so that the load at its start waits for no open; a failure is left for the load to report.
+    prepare: function (mountpoint) {
+      database(mountpoint, function () {});
+    },
+
+    // The score folder `mountpoint` from the store into this tab as the program starts, which does not
+    // wait for it: an open of a file there waits until it is read. `done(why)`, '' once read.
     load: function (mountpoint, done) {
-      var mount = mountOf(mountpoint + '/x');
-      if (!mount) return done('');
-      var failed = function (error) {
-        done(String((error && (error.message || error.name)) || error));
-      };
-      var heard = changes;
-      transact(mount, 'readonly', function (transaction, files) {
-        var cursor = files.openCursor();
-        var passed = [];
-        cursor.onsuccess = function () {
-          var at = cursor.result;
-          if (!at) {
-            if (others && changes === heard) freshFolder = mountpoint;  // the first key reads no store
-            if (passed.length) console.warn('The page\'s store holds what is not a score file, passed over: ' + passed.join(', '));
-            return done('');
-          }
-          var key = at.primaryKey, bytes = bytesOf(at.value);
-          var inside = typeof key === 'string' && key.indexOf(mountpoint + '/') === 0;
-          var folder = at.value && typeof at.value.mode === 'number' && FS.isDir(at.value.mode) && !('contents' in at.value);
-          try {
-            if (inside && bytes) copyIn(key, at.value, bytes);
-            else if (key !== kLockKey && !(inside && folder)) passed.push(JSON.stringify(key));
-          } catch (e) {
-            passed.push(JSON.stringify(key));  // a file where a folder of its path should be
-          }
-          at.continue();
-        };
-        transaction.onabort = function () {
-          failed(transaction.error);
-        };
-      }, failed);
+      loading = true;
+      loaded = new Promise(function (resolve) {
+        readFolder(mountpoint, function (why) {
+          loading = false;
+          resolve();
+          done(why);
+        });
+      });
     },
 
     // This tab's copy of `path` into the store, alone: '' once the store holds it, else why not
@@ -400,4 +445,5 @@ Module.vantoriskStore = (function () {
       });
     },
   };
+  return s;
 })();

@@ -245,6 +245,71 @@ const tests = {
     }
   },
 
+  // Where the page chooses, the 2D canvas draws the first frames and WebGL takes over once a GPU is
+  // known to draw it (here the browser's software WebGL passed off as a GPU's): one canvas, the focus
+  // and the picture stay. A browser that draws WebGL in software keeps the 2D canvas.
+  async webGLTakesOverOnlyFromAGpu(browser, url) {
+    const title = replayFrames(replay, 'wait:2');
+    for (const gpu of [true, false]) {
+      const where = gpu ? 'with a GPU' : 'with WebGL in software';
+      const context = await browser.createBrowserContext();
+      const page = await openPage(context, url, {
+        canvas: '',
+        beforeLoad: (page) => page.evaluateOnNewDocument((gpu) => {
+          const onFrame = window.vantoriskOnFrame;
+          window.vantoriskOnFrame = (canvas, number) => {
+            onFrame(canvas, number);
+            if (number !== 1) return;
+            // The canvas's pixels just before and just after WebGL takes over, no screen presented between.
+            const picture = Module.vantoriskPicture, tryWebGL = picture.tryWebGL;
+            window.firstFrameKind = picture.kind;
+            picture.tryWebGL = () => {
+              const before = picture.pixels();
+              tryWebGL();
+              const after = picture.pixels();
+              window.takeOver = { kind: picture.kind, size: [before.width, before.height, after.width, after.height],
+                same: before.data.length === after.data.length && before.data.every((value, i) => value === after.data[i]) };
+            };
+          };
+          if (!gpu) return;
+          const getContext = HTMLCanvasElement.prototype.getContext;
+          HTMLCanvasElement.prototype.getContext = function (kind, options) {
+            return getContext.call(this, kind, kind === 'webgl' && options ? { ...options, failIfMajorPerformanceCaveat: false } : options);
+          };
+          const getParameter = WebGLRenderingContext.prototype.getParameter;
+          WebGLRenderingContext.prototype.getParameter = function (name) {
+            const value = getParameter.call(this, name);
+            return typeof value === 'string' && /swiftshader|software/i.test(value) ? 'A test GPU' : value;
+          };
+        }, gpu),
+      });
+      await waitForFrames(page, 3);
+      const first = await page.evaluate(() => window.firstFrameKind);
+      expect(first === '2d', `${where} the first frame is drawn by ${first}, not the 2D canvas`);
+      const takeOver = await page.evaluate(() => window.takeOver);
+      if (gpu) expect(takeOver && takeOver.kind === 'webgl' && takeOver.same,
+        `${where} WebGL did not take over showing the 2D canvas's screen: ${JSON.stringify(takeOver)}`);
+      const kind = gpu ? 'webgl' : '2d';
+      await page.waitForFunction((kind) => Module.vantoriskPicture.kind === kind, { timeout: 5000 }, kind).catch(() => {});
+      await sleep(300);
+      await setHidden(page, true);
+      await sleep(300);
+      const seen = await pictureInScreenshot(page, title, 1);
+      expect(seen.kind === kind, `${where} the picture is drawn by ${seen.kind}, not ${kind}`);
+      const [canvases, focused] = await page.evaluate(() => [document.querySelectorAll('canvas').length,
+        document.activeElement && document.activeElement.id]);
+      expect(canvases === 1, `${where} the page holds ${canvases} canvases, not 1`);
+      expect(focused === 'screen', `${where} the focus is on '${focused}', not the picture`);
+      expect(seen.differing === 0, `${where} ${seen.differing} of the pixels of title frame ${seen.closest} lost their colour: ${seen.first}`);
+      await setHidden(page, false);
+      await typeTokens(page, 'x');
+      await sleep(300);
+      const menu = await pictureInScreenshot(page, [replayScreen(replay, 'x').png], 1);
+      expect(menu.differing === 0, `${where} ${menu.differing} of the menu's pixels lost their colour after the change: ${menu.first}`);
+      await context.close();
+    }
+  },
+
   // Screens presented faster than the display each stay on the canvas for an animation frame, in
   // order: read back on every animation frame after "1", the canvas shows the runner's frames
   // (the images, the deal's flash, the board) in turn.
