@@ -114,6 +114,76 @@ struct AxisMap {
   std::vector<std::uint32_t> keepPairs, takePairs;
 };
 
+// The eight-pixel windows the 256-bit widening reads each round from.
+void MapWindows(int outSize, AxisMap& map) {
+  map.windowed = true;
+  map.windowBase.assign(outSize / 8, 0);
+  map.windowFirst.assign(outSize, 0);
+  map.windowSecond.assign(outSize, 0);
+  for (int round = 0; round < outSize / 8; ++round) {
+    int base = map.first[8 * round];
+    map.windowBase[round] = base;
+    for (int i = 8 * round; i < 8 * round + 8; ++i) {
+      int from = map.first[i] - base;
+      int to = map.second[i] - base - 1;
+      if (from > 7 || to > 7) map.windowed = false;
+      // A pixel with no weight takes nothing from its second pixel: any place in the window will do.
+      map.windowFirst[i] = from;
+      map.windowSecond[i] = map.weight[i] ? to : 0;
+    }
+  }
+}
+
+// The repeats of a whole factor: which source pixel each of eight (and each byte of four) output pixels shows.
+void MapWholeFactor(int outSize, int size, int factor, AxisMap& map) {
+  map.whole = outSize == size * factor ? factor : 0;
+  map.wholePixel.resize(8 * static_cast<std::size_t>(map.whole));
+  for (int t = 0; t < 8 * map.whole; ++t) map.wholePixel[t] = t / map.whole;
+  map.wholeBytes.resize(16 * static_cast<std::size_t>(map.whole));
+  for (int t = 0; t < 16 * map.whole; ++t) map.wholeBytes[t] = static_cast<std::uint8_t>(t / 4 / map.whole * 4 + t % 4);
+}
+
+// The sixteen-pixel windows of the 512-bit widening: positions and weight packed in one word a pixel.
+void MapSixteen(int outSize, AxisMap& map) {
+  map.sixteenFits = true;
+  map.sixteenBase.assign(outSize / 16, 0);
+  map.sixteenWords.assign(outSize, 0);
+  for (int round = 0; round < outSize / 16; ++round) {
+    int base = map.first[16 * round];
+    map.sixteenBase[round] = base;
+    for (int i = 16 * round; i < 16 * round + 16; ++i) {
+      // `second` is `first` where the weight is 0, and never left of it.
+      int from = map.first[i] - base, to = map.second[i] - base;
+      if (to > 15) map.sixteenFits = false;
+      auto weight = static_cast<std::uint32_t>(map.weight[i]);
+      map.sixteenWords[i] =
+          static_cast<std::uint32_t>(from & 15) | static_cast<std::uint32_t>(to & 15) << 4 | weight << 8 | weight << 24;
+    }
+  }
+}
+
+// Each output pixel's weights as 16-bit pairs, and the axis cut into blended pixels and runs of one source.
+void MapPairsAndRuns(int outSize, AxisMap& map) {
+  map.keepPairs.resize(outSize);
+  map.takePairs.resize(outSize);
+  for (int i = 0; i < outSize; ++i) {
+    map.keepPairs[i] = static_cast<std::uint32_t>(256 - map.weight[i]) * 0x10001u;
+    map.takePairs[i] = static_cast<std::uint32_t>(map.weight[i]) * 0x10001u;
+  }
+  map.blended.clear();
+  map.runs.clear();
+  for (int i = 0; i < outSize; ++i) {
+    if (map.weight[i]) {
+      map.blended.push_back({i, map.first[i], map.weight[i]});
+    } else if (!map.runs.empty() && map.runs.back().source == map.first[i] &&
+               map.runs.back().start + map.runs.back().length == i) {
+      ++map.runs.back().length;
+    } else {
+      map.runs.push_back({i, 1, map.first[i]});
+    }
+  }
+}
+
 // Builds the map, or keeps it when it was made for these sizes already.
 void MapAxis(int size, int outSize, AxisMap& map) {
   if (map.size == size && map.outSize == outSize) return;
@@ -138,60 +208,10 @@ void MapAxis(int size, int outSize, AxisMap& map) {
     map.second[i] = weight ? second : first;
     map.weight[i] = weight;
   }
-  map.windowed = true;
-  map.windowBase.assign(outSize / 8, 0);
-  map.windowFirst.assign(outSize, 0);
-  map.windowSecond.assign(outSize, 0);
-  for (int round = 0; round < outSize / 8; ++round) {
-    int base = map.first[8 * round];
-    map.windowBase[round] = base;
-    for (int i = 8 * round; i < 8 * round + 8; ++i) {
-      int from = map.first[i] - base;
-      int to = map.second[i] - base - 1;
-      if (from > 7 || to > 7) map.windowed = false;
-      // A pixel with no weight takes nothing from its second pixel: any place in the window will do.
-      map.windowFirst[i] = from;
-      map.windowSecond[i] = map.weight[i] ? to : 0;
-    }
-  }
-  map.whole = outSize == size * factor ? factor : 0;
-  map.wholePixel.resize(8 * static_cast<std::size_t>(map.whole));
-  for (int t = 0; t < 8 * map.whole; ++t) map.wholePixel[t] = t / map.whole;
-  map.wholeBytes.resize(16 * static_cast<std::size_t>(map.whole));
-  for (int t = 0; t < 16 * map.whole; ++t) map.wholeBytes[t] = static_cast<std::uint8_t>(t / 4 / map.whole * 4 + t % 4);
-  map.sixteenFits = true;
-  map.sixteenBase.assign(outSize / 16, 0);
-  map.sixteenWords.assign(outSize, 0);
-  for (int round = 0; round < outSize / 16; ++round) {
-    int base = map.first[16 * round];
-    map.sixteenBase[round] = base;
-    for (int i = 16 * round; i < 16 * round + 16; ++i) {
-      // `second` is `first` where the weight is 0, and never left of it.
-      int from = map.first[i] - base, to = map.second[i] - base;
-      if (to > 15) map.sixteenFits = false;
-      auto weight = static_cast<std::uint32_t>(map.weight[i]);
-      map.sixteenWords[i] =
-          static_cast<std::uint32_t>(from & 15) | static_cast<std::uint32_t>(to & 15) << 4 | weight << 8 | weight << 24;
-    }
-  }
-  map.keepPairs.resize(outSize);
-  map.takePairs.resize(outSize);
-  for (int i = 0; i < outSize; ++i) {
-    map.keepPairs[i] = static_cast<std::uint32_t>(256 - map.weight[i]) * 0x10001u;
-    map.takePairs[i] = static_cast<std::uint32_t>(map.weight[i]) * 0x10001u;
-  }
-  map.blended.clear();
-  map.runs.clear();
-  for (int i = 0; i < outSize; ++i) {
-    if (map.weight[i]) {
-      map.blended.push_back({i, map.first[i], map.weight[i]});
-    } else if (!map.runs.empty() && map.runs.back().source == map.first[i] &&
-               map.runs.back().start + map.runs.back().length == i) {
-      ++map.runs.back().length;
-    } else {
-      map.runs.push_back({i, 1, map.first[i]});
-    }
-  }
+  MapWindows(outSize, map);
+  MapWholeFactor(outSize, size, factor, map);
+  MapSixteen(outSize, map);
+  MapPairsAndRuns(outSize, map);
 }
 
 std::uint32_t Blend(std::uint32_t a, std::uint32_t b, int weight) {

@@ -330,7 +330,8 @@ EM_JS(void, StoreUnlock, (), { Module.vantoriskStore.unlock(); });
 // lock the file is always read, since its last holder may not have said yet that it wrote it.
 EM_JS(bool, StoreMayHaveChanged, (const char* path),
       { return Module.vantoriskStore.mayHaveChanged(UTF8ToString(path)); });
-EM_ASYNC_JS(void, StoreRefreshPath, (const char* path), { await Module.vantoriskStore.refresh(UTF8ToString(path), false); });
+EM_ASYNC_JS(void, StoreRefreshPath, (const char* path),
+            { await Module.vantoriskStore.refresh(UTF8ToString(path), false); });
 // True once the copy of the open file `fd` is what the store holds.
 EM_ASYNC_JS(int, StoreRefreshFile, (int fd), {
   var stream = FS.getStream(fd);
