@@ -191,10 +191,15 @@ play_steps() {
   done
 }
 
-# Leaves the title (any key) and quits at menu key 4, which must end the run cleanly and quietly.
+# Leaves the title (any key) and quits at menu key 4, which must end the run cleanly and quietly. The keys
+# queue: the menu reads the 4 after the title has taken the x. A key pressed while the farewell is up ends
+# its two seconds (one pressed before it does not), so x is pressed every tenth of a second until the end.
 quit_from_title() {
-  xdotool key x
-  sleep 0.5
-  xdotool key 4
+  xdotool key x 4
+  for _ in $(seq 50); do
+    kill -0 "$game_pid" 2>/dev/null || break
+    xdotool key x 2>/dev/null || true
+    sleep 0.1
+  done
   wait_for_exit "the game did not end at menu key 4"
 }

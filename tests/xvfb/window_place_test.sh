@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The window comes back where it was under a window manager that frames it: placed once, then reopened
-# 20 times, its picture area stays on the same pixel at the same size; fullscreen comes back and leaves
-# to that place; a place kept off every screen is left to the manager.
+# 20 times, its picture area stays on the same pixel at the same size and each run leaves the settings file
+# as it found it; fullscreen comes back and leaves to that place; a place kept off every screen is left to
+# the manager. The reopenings run in lanes side by side, each on a display and manager of its own.
 # SPDX-License-Identifier: GPL-2.0-or-later
 #
-# Usage: window_place_test.sh PATH/TO/vantorisk openbox|icewm [RUNS] (one case a manager, side by side)
+# Usage: window_place_test.sh PATH/TO/vantorisk openbox|icewm [RUNS [LANES]] (one case a manager)
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/../support/window.sh"
 game=$(realpath "$1")
@@ -14,6 +15,7 @@ case ${2:-} in
   *) echo "window_place_test.sh: the manager is openbox or icewm, not '${2:-}'" >&2; exit 2 ;;
 esac
 runs=${3:-20}
+lanes=${4:-4}
 begin_test "window place test under $2"
 need_tools "xvfb, xdotool, x11-utils, $2" Xvfb xdotool xwininfo xprop "$2"
 
@@ -47,6 +49,23 @@ expect_geometry() {
   fail "$2: the window is at $(geometry), not $1"
 }
 
+# Waits up to five seconds for the window to stay at one place and size for half a second (the manager
+# has framed or moved it), and prints it as "WxH X,Y"; fails with REASON otherwise.
+steady_geometry() {
+  local steady=0 last="" now
+  for _ in $(seq 50); do
+    now=$(geometry)
+    if [ "$now" = "$last" ]; then
+      steady=$((steady + 1))
+      [ "$steady" -ge 4 ] && { echo "$now"; return 0; }
+    else
+      steady=0 last=$now
+    fi
+    sleep 0.1
+  done
+  fail "$2: the window did not keep still; it is at $(geometry)"
+}
+
 # The value of KEY in the settings file.
 setting() { sed -n "s/^$1 = //p" "$settings"; }
 
@@ -64,39 +83,89 @@ start_desktop $wm
 rm -rf "$XDG_CONFIG_HOME"
 # Placed by hand once: the frame must be known before xdotool's move means the picture area's place.
 start_game --scale 1
-sleep 0.5
+steady_geometry "under $name the new window" >/dev/null
 xdotool windowmove "$window" 700 300
-sleep 0.5
-kept=$(geometry)
+kept=$(steady_geometry "under $name the window moved by hand")
 quit_from_title
 [ "$(setting window_x),$(setting window_y)" = "${kept#* }" ] ||
   fail "under $name the settings file does not hold the window's place ${kept#* }"
-for run in $(seq "$runs"); do
+stop_manager
+kill "$xvfb_pid" 2>/dev/null || true
+wait "$xvfb_pid" 2>/dev/null || true
+xvfb_pid=""
+cp "$settings" "$work/placed.ini"
+
+# lane NUMBER COMMAND...: runs COMMAND in a subshell on a display and manager of its own, from a copy of
+# the settings the placement left, and ends what it started however it ends.
+lane() {
+  local number=$1
+  shift
+  (
+    work=$work/lane$number
+    mkdir -p "$work/data"
+    export XDG_CONFIG_HOME=$work/config
+    settings="$XDG_CONFIG_HOME/vantorisk/settings.ini"
+    mkdir -p "$(dirname "$settings")"
+    cp "$work/../placed.ini" "$settings"
+    manager_pid=""
+    trap 'stop_manager; stop_jobs' EXIT
+    trap 'exit 1' TERM
+    # shellcheck disable=SC2086
+    start_desktop $wm
+    "$@"
+  ) &
+  lane_pids+=($!)
+}
+
+# reopen FIRST LAST: the runs FIRST to LAST of $runs, one after the other; each comes back at the kept
+# place and leaves the settings file as the placement left it, so the lanes' runs are the chain's.
+reopen() {
+  local run
+  for run in $(seq "$1" "$2"); do
+    start_game
+    expect_geometry "$kept" "under $name, run $run of $runs"
+    quit_from_title
+    cmp -s "$settings" "$work/../placed.ini" ||
+      fail "under $name run $run of $runs left the settings file other than the placement did (it was:" \
+        "$(grep -v '^#' "$work/../placed.ini" | tr '\n' ' '))"
+  done
+}
+
+# Fullscreen comes back, and leaving it puts the window back where it was; then a place off every screen
+# is not restored: the manager places the window on the screen.
+fullscreen_and_off_screen() {
   start_game
-  expect_geometry "$kept" "under $name, run $run of $runs"
+  expect_geometry "$kept" "under $name, before fullscreen"
+  xdotool key alt+Return
+  expect_geometry "1920x1080 0,0" "under $name Alt+Enter did not fill the screen"
   quit_from_title
+  start_game
+  expect_geometry "1920x1080 0,0" "under $name the kept fullscreen did not come back"
+  xdotool key alt+Return
+  expect_geometry "$kept" "under $name leaving the kept fullscreen"
+  quit_from_title
+
+  sed -i 's/^window_x = .*/window_x = 5000/' "$settings"
+  start_game
+  off=$(steady_geometry "under $name a window kept off every screen")
+  read -r size place <<<"$off"
+  x=${place%,*}
+  [ "$size" = "${kept%% *}" ] && ((x >= 0 && x + ${size%x*} <= 1920)) ||
+    fail "under $name a window kept off every screen is at $size $place"
+  quit_from_title
+}
+
+lane_pids=()
+((lanes >= 1 && lanes <= runs)) || fail "the lanes are 1 to $runs, not $lanes"
+first=1
+for number in $(seq "$lanes"); do
+  last=$((number * runs / lanes))
+  lane "$number" reopen "$first" "$last"
+  first=$((last + 1))
 done
-
-# Fullscreen comes back, and leaving it puts the window back where it was.
-start_game
-expect_geometry "$kept" "under $name, before fullscreen"
-xdotool key alt+Return
-expect_geometry "1920x1080 0,0" "under $name Alt+Enter did not fill the screen"
-quit_from_title
-start_game
-expect_geometry "1920x1080 0,0" "under $name the kept fullscreen did not come back"
-xdotool key alt+Return
-expect_geometry "$kept" "under $name leaving the kept fullscreen"
-quit_from_title
-
-# A place off every screen is not restored: the manager places the window on the screen.
-sed -i 's/^window_x = .*/window_x = 5000/' "$settings"
-start_game
-sleep 1
-read -r size place < <(geometry)
-x=${place%,*}
-[ "$size" = "${kept%% *}" ] && ((x >= 0 && x + ${size%x*} <= 1920)) ||
-  fail "under $name a window kept off every screen is at $size $place"
-quit_from_title
-echo "$test_name: under $name the window came back at $kept $runs times"
+lane 0 fullscreen_and_off_screen
+failed=0
+for pid in "${lane_pids[@]}"; do wait "$pid" || failed=$((failed + 1)); done
+[ "$failed" -eq 0 ] || fail "under $name $failed of $((lanes + 1)) lanes failed (their messages are above)"
+echo "$test_name: under $name the window came back at $kept $runs times, in $lanes lanes"
 echo "$test_name: passed"
