@@ -41,34 +41,59 @@ if ldd "$game" 2>/dev/null | grep -q 'libasan'; then
   exit 0
 fi
 "$replay" --data-dir "$work/game" --record "$work/session.keys" gap:0.2 x 1 Down Esc A n n Enter 2 x 4 >/dev/null
-launch_game() {
-  cd "$work/game" && exec prlimit --as="$1" "$game" --data-dir "$work/game" --play "$work/session.keys" \
-    >"$work/stdout" 2> >(cat >"$work/stderr")
-}
-out_of_memory=0 farewell=0
-for mb in $(seq 16 1 44); do
+session=$work/session.keys
+# One limit's run, in a folder of its own with its own score file: prints skipped (the loader could not
+# map the libraries), oom or farewell, or fails naming the limit.
+limit_run() {
+  local mb=$1 status=0 scores_now
+  work=$work/limit-$mb
+  on_fail() { :; }  # the display is the whole test's, told once by its own failure
+  mkdir -p "$work/game"
+  scores="$work/game/scores.dat"
   printf 'Old 1 \r\n' >"$scores"
   : >"$work/stderr"
-  (launch_game $((mb * 1024 * 1024))) &
+  (
+    cd "$work/game" && exec prlimit --as=$((mb * 1024 * 1024)) "$game" --data-dir "$work/game" --play "$session" \
+      >"$work/stdout" 2> >(cat >"$work/stderr")
+  ) &
   game_pid=$!
   for _ in $(seq 200); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$game_pid" 2>/dev/null && fail "under $mb MB the game still runs after 20 s"
-  status=0
   wait "$game_pid" || status=$?
   sleep 0.2  # the stderr pipe's reader finishes
   # Below what the system's loader needs to map the libraries the program never starts.
-  [ "$status" -eq 127 ] && grep -q "error while loading shared libraries" "$work/stderr" && continue
+  if [ "$status" -eq 127 ] && grep -q "error while loading shared libraries" "$work/stderr"; then
+    echo skipped
+    return 0
+  fi
   [ "$status" -eq 0 ] || fail "under $mb MB the game exited with status $status: $(head -c 400 "$work/stderr")"
   scores_now=$(od -An -tx1 "$scores")
   [ "$scores_now" = "$old" ] || [ "$scores_now" = "$saved" ] || fail "under $mb MB the score file is $scores_now"
   if grep -q "Out of memory" "$work/stderr"; then
-    out_of_memory=$((out_of_memory + 1))
+    echo oom
   elif grep -qx "Thank you for playing my game!!!" "$work/stdout"; then
-    farewell=$((farewell + 1))
+    echo farewell
   else
     fail "under $mb MB the game ended neither with its farewell nor out of memory: $(head -c 400 "$work/stderr")"
   fi
+}
+# The limits run side by side, a few at a time (each on the one display, played back without keys).
+side_by_side=6
+pids=() limits=()
+failed=""
+collect() {
+  wait "${pids[0]}" || failed="$failed ${limits[0]}"
+  pids=("${pids[@]:1}") limits=("${limits[@]:1}")
+}
+for mb in $(seq 16 1 44); do
+  [ "${#pids[@]}" -lt "$side_by_side" ] || collect
+  (trap stop_jobs EXIT; limit_run "$mb" >"$work/result-$mb") &
+  pids+=($!) limits+=("$mb")
 done
+while [ "${#pids[@]}" -gt 0 ]; do collect; done
+[ -z "$failed" ] || fail "under the limits of$failed MB the played-back session failed (the messages are above)"
+out_of_memory=$(cat "$work"/result-* | grep -cx oom || true)
+farewell=$(cat "$work"/result-* | grep -cx farewell || true)
 [ "$out_of_memory" -gt 0 ] || fail "no limit was low enough to run out of memory"
 [ "$farewell" -gt 0 ] || fail "no limit was high enough to play the session through"
 echo "memory and output test: a closed standard output after a save, and $out_of_memory runs out of memory" \
