@@ -191,15 +191,21 @@ play_steps() {
   done
 }
 
-# Leaves the title (any key) and quits at menu key 4, which must end the run cleanly and quietly. The keys
-# queue: the menu reads the 4 after the title has taken the x. A key pressed while the farewell is up ends
-# its two seconds (one pressed before it does not), so x is pressed every tenth of a second until the end.
-quit_from_title() {
-  xdotool key x 4
+# After the menu's 4: presses x every tenth of a second, for up to five seconds, until the game has ended.
+# A key pressed while the farewell is up ends its two seconds (one pressed before it does not), so the
+# farewell is shown and the run ends as it does for a player who presses a key.
+end_farewell() {
   for _ in $(seq 50); do
-    kill -0 "$game_pid" 2>/dev/null || break
+    kill -0 "$game_pid" 2>/dev/null || return 0
     xdotool key x 2>/dev/null || true
     sleep 0.1
   done
+}
+
+# Leaves the title (any key) and quits at menu key 4, which must end the run cleanly and quietly. The keys
+# queue: the menu reads the 4 after the title has taken the x.
+quit_from_title() {
+  xdotool key x 4
+  end_farewell
   wait_for_exit "the game did not end at menu key 4"
 }

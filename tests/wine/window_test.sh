@@ -96,6 +96,7 @@ start_game
 type_keys "x"
 expect_screen "x" "menu-without-stdout"
 type_keys "4"
+end_farewell
 wait_for_exit "the game without a standard output did not end after the farewell"
 no_stdout=0
 

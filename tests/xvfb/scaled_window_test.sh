@@ -59,6 +59,7 @@ start_sized_game() {
 
 stop_game() {
   xdotool key 4
+  end_farewell
   wait_for_end "the game did not end after '4'"
   rm -f "$work/game/scores.dat"
 }
