@@ -163,7 +163,7 @@ export async function typeInFront(page, tokens) {
 export async function promptState(page) {
   const state = await page.evaluate(() => JSON.stringify({
     frames: Module.vantorisk.frames, forever: Module.vantorisk.forever, ended: Module.vantorisk.ended,
-    keysQueued: Module.vantorisk.keys.length, screensQueued: Module.vantoriskPicture.queue.length,
+    keysQueued: Module.vantoriskControls.keys.length, screensQueued: Module.vantoriskPicture.queue.length,
     sinceLastFrame: Math.round(performance.now() - window.vantoriskFrameTimes.at(-1)),
     shown: Object.getOwnPropertyDescriptor(Document.prototype, 'visibilityState').get.call(document),
   }));

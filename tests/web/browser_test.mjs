@@ -559,7 +559,7 @@ const tests = {
     // A tab behind another is painted about once a second: Ann's list is typed in front and read once
     // her game has taken the keys and shown what they gave.
     await typeInFront(ann, 'x 2');
-    await ann.waitForFunction(() => Module.vantorisk.keys.length === 0 && Module.vantoriskPicture.queue.length === 0,
+    await ann.waitForFunction(() => Module.vantoriskControls.keys.length === 0 && Module.vantoriskPicture.queue.length === 0,
       { timeout: 10000 }).catch(() => {});
     await sleep(300);
     const annSees = await ann.evaluate((file) => new TextDecoder('latin1').decode(FS.readFile(file)), file);

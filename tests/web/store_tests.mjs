@@ -108,13 +108,14 @@ export function storeTests() {
           });
         }
         await Promise.all(tabs.map((tab) => tab.keyboard.press('Enter')));
-        await Promise.all(tabs.map((tab) => tab.waitForFunction((file) => {
+        // A save is over once the tab's own copy holds its record and its game waits at the menu again.
+        await Promise.all(tabs.map((tab, i) => tab.waitForFunction((file, name) => {
           try {
-            return FS.readFile(file).length > 0 && !Module.vantorisk.forever;
+            return new TextDecoder('latin1').decode(FS.readFile(file)).includes(name + ' 0 ') && Module.vantorisk.forever;
           } catch (e) {
             return false;
           }
-        }, { timeout: 10000 }, kFile).catch(() => {})));
+        }, { timeout: 10000 }, kFile, names[i]).catch(() => {})));
         await sleep(300);
         const ended = await Promise.all(tabs.map((tab) => tab.evaluate(() => Module.vantorisk.ended)));
         expect(ended.every((how) => how === ''), `trial ${trial}: a save ended the run: ${JSON.stringify(ended)}`);
