@@ -21,8 +21,17 @@ need_tools "xvfb, xdotool, x11-utils, $2" Xvfb xdotool xwininfo xprop "$2"
 
 export SDL_AUDIODRIVER=dummy
 keep_settings=1
+# Five games start at once, each on a display and manager just started: each window is given thirty
+# seconds to appear on a busy machine.
+window_wait=300
 settings="$XDG_CONFIG_HOME/vantorisk/settings.ini"
-on_fail() { [ -f "$settings" ] && { echo "--- settings.ini:" >&2; cat "$settings" >&2; }; }
+on_fail() {
+  [ -f "$settings" ] && { echo "--- settings.ini:" >&2; cat "$settings" >&2; }
+  [ -n "${DISPLAY:-}" ] || return 0
+  echo "--- at ${step:-the placement}, the game's windows on $DISPLAY:" >&2
+  xwininfo -root -tree 2>&1 | grep -i vantorisk >&2 || echo "(none)" >&2
+  for id in $(xdotool search --name '^VANTORISK II' 2>/dev/null); do xwininfo -id "$id" | grep 'Map State' >&2; done
+}
 mkdir "$work/data"
 launch_game() { exec "$game" --data-dir "$work/data" "$@" >/dev/null 2>"$work/stderr"; }
 
@@ -122,6 +131,7 @@ lane() {
 reopen() {
   local run
   for run in $(seq "$1" "$2"); do
+    step="run $run of $runs"
     start_game
     expect_geometry "$kept" "under $name, run $run of $runs"
     quit_from_title
@@ -134,6 +144,7 @@ reopen() {
 # Fullscreen comes back, and leaving it puts the window back where it was; then a place off every screen
 # is not restored: the manager places the window on the screen.
 fullscreen_and_off_screen() {
+  step="the fullscreen runs"
   start_game
   expect_geometry "$kept" "under $name, before fullscreen"
   xdotool key alt+Return
