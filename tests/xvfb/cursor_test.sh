@@ -148,5 +148,6 @@ for shot in "$work"/shot-*.png; do
   [ "$(compare -metric AE "$work/menu.png" "$shot" null: 2>&1)" = 0 ] || fail "at the menu the window changed by itself"
 done
 xdotool key 4
+end_farewell
 wait_for_exit "the game did not end at menu key 4"
 echo "$test_name: $lit captures lit and $dark dark at the prompt ($calls system calls and $sleeps sleeps in 3 s), steady in the ${#counted[@]} of $taken captures taken while keys came, none at the menu"

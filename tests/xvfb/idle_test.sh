@@ -28,5 +28,6 @@ grep -v -e 'restart_syscall(<... resuming' -e '<detached ...>' -e 'resumed>' "$w
 [ -s "$work/made" ] && fail "the game idle at the menu made $(wc -l <"$work/made") system calls in 4 s, the first:" \
   "$(head -5 "$work/made")"
 xdotool key 4
+end_farewell
 wait_for_exit "the game did not end at menu key 4"
 echo "idle test: no system call in 4 s at the menu"

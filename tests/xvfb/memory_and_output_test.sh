@@ -31,6 +31,7 @@ xdotool key x 1 Escape A n n Return
 wait_until 100 "the save with the output closed" eval '[ "$(od -An -tx1 "$scores")" = "$saved" ]'
 sleep 0.5
 xdotool key 4
+end_farewell
 wait_for_end "the game did not end at menu key 4 with its output closed"
 
 # 2. A session played back under address-space limits from too little to enough: each run ends with its

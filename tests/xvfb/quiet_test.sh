@@ -36,6 +36,7 @@ sleep 1
 xdotool key x
 sleep 0.5
 xdotool key 4
+end_farewell
 wait_for_end "the game did not end at menu key 4"
 [ -s "$work/stderr" ] && fail "the game wrote to stderr after a bell"
 # A display that has gone away: our own words again, naming it.

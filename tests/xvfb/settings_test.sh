@@ -99,9 +99,8 @@ cmp -s "$settings" "$work/before.ini" || fail "--no-settings wrote the settings 
 printf 'window_width = 900\nwindow_height = huge\n' >"$settings"
 start_game
 expect_geometry "1280x960 160,120" "a malformed file was not ignored"
-xdotool key x
-sleep 0.5
-xdotool key 4
+xdotool key x 4
+end_farewell
 wait_for_exit "the game did not end at menu key 4" \
   "vantorisk: the settings file '$(shown "$settings")' is ignored and left as it is: line 2: window_height needs a whole number from 64 to 16384, not 'huge'"
 [ "$(cat "$settings")" = "$(printf 'window_width = 900\nwindow_height = huge')" ] || fail "the malformed file was replaced"
