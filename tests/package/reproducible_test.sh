@@ -80,7 +80,9 @@ build() {
 
 started=$(date +%s)
 build first 022 UTC
-sleep 1  # the second build starts at another second, so that a time taken from the clock shows
+# The second build starts at a later second than the first ended at, so that a time taken from the clock shows.
+ended=$(date +%s)
+while [ "$(date +%s)" -eq "$ended" ]; do sleep 0.1; done
 build second 002 Pacific/Auckland
 echo "reproducible test: two builds of ${commit:0:12} in $(($(date +%s) - started)) s (${kinds[*]}, $jobs jobs)"
 
