@@ -51,15 +51,45 @@ manager_up() {
   return 1
 }
 
+# Ends the probe window manager_takes_windows mapped, if any.
+stop_probe() {
+  [ -n "${probe_pid:-}" ] || return 0
+  kill "$probe_pid" 2>/dev/null || true
+  wait "$probe_pid" 2>/dev/null || true
+  probe_pid=""
+}
+
+# True once the window manager takes a new window in: a manager names itself on the root before it has
+# finished starting, and a window mapped in between can be left unmapped for ever. A probe window (xev's)
+# is mapped and must be given WM_STATE, as the manager gives every window it manages; a probe not taken
+# in within a second is closed and the next try maps another.
+manager_takes_windows() {
+  local id=""
+  if [ -z "${probe_pid:-}" ]; then
+    xev -name vantorisk-probe >"$work/probe.out" 2>&1 &
+    probe_pid=$! probe_tries=0
+  fi
+  probe_tries=$((probe_tries + 1))
+  id=$(sed -n 's/^Outer window is \(0x[0-9a-f]*\).*/\1/p' "$work/probe.out" 2>/dev/null)
+  if [ -n "$id" ] && xprop -id "$id" WM_STATE 2>/dev/null | grep -q 'window state'; then
+    stop_probe
+    return 0
+  fi
+  [ "$probe_tries" -lt 10 ] || stop_probe
+  echo "no probe window was taken in${id:+ (the last, $id: $(xwininfo -id "$id" 2>&1 | grep -i 'map state'))}" >&2
+  return 1
+}
+
 # start_manager COMMAND...: starts the window manager COMMAND on the display (its output in
 # $work/manager.log, its settings under $work/home), sets manager_pid and waits up to thirty seconds until
-# it manages the screen; fails naming it when it does not.
+# it manages the screen and then thirty more until it takes new windows in; fails naming it when it does not.
 start_manager() {
   manager_command=$*
   mkdir -p "$work/home"
   HOME="$work/home" "$@" >"$work/manager.log" 2>&1 &
   manager_pid=$!
   wait_until 300 "the window manager '$manager_command' to take the screen" manager_up
+  wait_until 300 "the window manager '$manager_command' to take a new window in" manager_takes_windows
 }
 
 # Ends the window manager start_manager started, if any.
