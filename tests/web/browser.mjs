@@ -119,6 +119,25 @@ export async function launchBrowser(puppeteer) {
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// Runs `run(item)` for every item, at most `lanes` at once (each in a browser context of its own, so they
+// share nothing), waits for all of them, and then fails with every failure's message, in the items' order.
+export async function sideBySide(items, run, lanes = items.length) {
+  const results = new Array(items.length);
+  let next = 0;
+  const lane = async () => {
+    while (next < items.length) {
+      const at = next++;
+      results[at] = await run(items[at]).then(() => null, (error) => error);
+    }
+  };
+  await Promise.all(Array.from({ length: Math.min(lanes, items.length) }, lane));
+  const failures = results.filter(Boolean);
+  if (failures.length === 1) throw failures[0];
+  if (failures.length) {
+    throw new Mismatch(failures.map((error) => (error instanceof Mismatch ? error.message : error.stack)).join('; '));
+  }
+}
+
 // The browser's code of each key name, from the runner's one table (--key-names: NAME X11 WEB).
 let keyCodes = null;
 export function loadKeyNames(replay) {

@@ -13,7 +13,7 @@ import os from 'node:os';
 import path from 'node:path';
 import {
   comparePngs, expect, expectScreen, launchBrowser, loadKeyNames, loadPuppeteer, Mismatch, openPage, promptState,
-  replayFrames, replayScreen, servePage, setHidden, sleep, typeInFront, typeTokens, waitForFrames,
+  replayFrames, replayScreen, servePage, setHidden, sideBySide, sleep, typeInFront, typeTokens, waitForFrames,
 } from './browser.mjs';
 import { deviceTests } from './device_tests.mjs';
 import { a11yTests } from './a11y_tests.mjs';
@@ -57,6 +57,9 @@ async function pictureInScreenshot(page, screens, ratio) {
       top: box.top - area.top, areaWidth: area.width, areaHeight: area.height, differing, first };
   }, screens, shot, ratio);
 }
+
+// The page on the 2D canvas, for the cases that check the store with many tabs at once.
+const kDrawn2d = { canvas: '2d' };
 
 const tests = {
   // The window test's steps, the title's first frame before them and the farewell after them.
@@ -199,7 +202,8 @@ const tests = {
     const title = replayFrames(replay, 'wait:2');
     const pages = [[1920, 969, 1], [1366, 657, 1], [390, 844, 3], [844, 390, 3], [844, 390, 3, 'integer=1'], [1400, 1100, 1],
       [1366, 657, 1, 'integer=1'], [1400, 1100, 1, 'smooth=1']];
-    for (const [width, height, ratio, rule = ''] of pages) {
+    // Four pages at a time, each in a browser context (a window) of its own.
+    await sideBySide(pages, async ([width, height, ratio, rule = '']) => {
       const where = `on a ${width} x ${height} page at ratio ${ratio} (${kind}${rule ? ', ' + rule : ''})`;
       const context = await browser.createBrowserContext();
       const page = await openPage(context, url.replace(/scale=1&?/, rule ? rule + '&' : ''), {
@@ -242,7 +246,7 @@ const tests = {
         expect(menu.differing === 0, `${where} ${menu.differing} of the menu's pixels lost their colour at the middle of their block: ${menu.first}`);
       }
       await context.close();
-    }
+    }, 4);
   },
 
   // Where the page chooses, the 2D canvas draws the first frames and WebGL takes over once a GPU is
@@ -250,7 +254,7 @@ const tests = {
   // and the picture stay. A browser that draws WebGL in software keeps the 2D canvas.
   async webGLTakesOverOnlyFromAGpu(browser, url) {
     const title = replayFrames(replay, 'wait:2');
-    for (const gpu of [true, false]) {
+    await sideBySide([true, false], async (gpu) => {
       const where = gpu ? 'with a GPU' : 'with WebGL in software';
       const context = await browser.createBrowserContext();
       const page = await openPage(context, url, {
@@ -307,7 +311,7 @@ const tests = {
       const menu = await pictureInScreenshot(page, [replayScreen(replay, 'x').png], 1);
       expect(menu.differing === 0, `${where} ${menu.differing} of the menu's pixels lost their colour after the change: ${menu.first}`);
       await context.close();
-    }
+    });
   },
 
   // Screens presented faster than the display each stay on the canvas for an animation frame, in
@@ -492,7 +496,9 @@ const tests = {
   },
 
   // Two tabs of one profile share one score file: saving in both at once keeps both records, and a
-  // new tab lists both, in every one of 20 trials (four at a time, each in a profile of its own).
+  // new tab lists both, in every one of 20 trials (four at a time, each in a profile of its own). The
+  // tabs draw on the 2D canvas, as a browser without a GPU does: WebGL emulated in software would cost
+  // each of them most of a core, and what the trial checks is the store.
   async twoTabsSavingAtOnceKeepBothRecords(browser, url) {
     const trials = 20, together = 4;
     let kept = 0;
@@ -500,7 +506,7 @@ const tests = {
     const stored = (page) => page.evaluate(() => new TextDecoder('latin1').decode(FS.readFile('/vantorisk/scores.dat')));
     const play = async (trial) => {
       const context = await browser.createBrowserContext();
-      const [ann, bob] = await Promise.all([openPage(context, url), openPage(context, url)]);
+      const [ann, bob] = await Promise.all([openPage(context, url, kDrawn2d), openPage(context, url, kDrawn2d)]);
       // Both tabs shown and running side by side, as two windows would be: a tab in the background would
       // have its timers throttled and its game's clock stopped.
       for (const page of [ann, bob]) {
@@ -520,13 +526,11 @@ const tests = {
       }
       await Promise.all([ann.keyboard.press('Enter'), bob.keyboard.press('Enter')]);
       await ann.bringToFront();
-      // Each tab is back at the menu once its save is over.
-      await Promise.all([
-        ann.waitForFunction(() => FS.readFile('/vantorisk/scores.dat').length > 0, { timeout: 10000 }),
-        bob.waitForFunction(() => FS.readFile('/vantorisk/scores.dat').length > 0, { timeout: 10000 }),
-      ]);
-      await sleep(500);
-      const third = await openPage(context, url);
+      // Each tab is back at the menu once its save is over, its own record in its copy.
+      await Promise.all([[ann, 'Ann'], [bob, 'Bob']].map(([page, name]) => page.waitForFunction((name) =>
+        new TextDecoder('latin1').decode(FS.readFile('/vantorisk/scores.dat')).includes(name + ' 0 ') && Module.vantorisk.forever,
+      { timeout: 10000 }, name)));
+      const third = await openPage(context, url, kDrawn2d);
       await waitForFrames(third);
       lastFile = await stored(third);
       if (lastFile.includes('Ann 0 \r\n') && lastFile.includes('Bob 0 \r\n')) ++kept;

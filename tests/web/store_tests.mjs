@@ -2,7 +2,9 @@
 // lock across tabs with and without Web Locks (a plain-HTTP host has none), a failed read under the
 // lock, foreign entries in the store, another page deleting or upgrading the database, cleared site data.
 // SPDX-License-Identifier: GPL-2.0-or-later
-import { expect, Mismatch, openPage, promptState, setHidden, sleep, typeInFront, typeTokens, waitForFrames } from './browser.mjs';
+import {
+  expect, Mismatch, openPage, promptState, setHidden, sideBySide, sleep, typeInFront, typeTokens, waitForFrames,
+} from './browser.mjs';
 
 const kFile = '/vantorisk/scores.dat';
 
@@ -61,6 +63,18 @@ function putEntry(page, key, value) {
   }), key, value);
 }
 
+// Resolves once the save of `name`'s record is over: the tab's own copy holds it and its game waits at the
+// menu again (a failed save waits at its report, which the callers tell apart by the store and the ending).
+function saveIsOver(page, name, timeout) {
+  return page.waitForFunction((file, name) => {
+    try {
+      return new TextDecoder('latin1').decode(FS.readFile(file)).includes(name + ' 0 ') && Module.vantorisk.forever;
+    } catch (e) {
+      return false;
+    }
+  }, { timeout }, kFile, name);
+}
+
 // Keeps a tab shown and its timers running as a window of its own would.
 async function keepActive(page) {
   const cdp = await page.createCDPSession();
@@ -70,30 +84,26 @@ async function keepActive(page) {
 }
 
 export function storeTests() {
-  // Saves `name` from the menu and waits until the tab's copy holds it; false if it did not in time.
+  // Saves `name` from the menu and waits until the save is over; false if it was not in time.
   async function save(page, name) {
     await typeTokens(page, `x 1 Esc ${[...name].join(' ')}`);
     await page.waitForFunction(() => Module.vantorisk.forever, { timeout: 10000 });
     await page.keyboard.press('Enter');
-    return page.waitForFunction((file, name) => {
-      try {
-        return new TextDecoder('latin1').decode(FS.readFile(file)).includes(name + ' 0 ');
-      } catch (e) {
-        return false;
-      }
-    }, { timeout: 10000 }, kFile, name).then(() => true, () => false);
+    return saveIsOver(page, name, 10000).then(() => true, () => false);
   }
 
   return {
     // Three tabs of one profile saving at once on a plain-HTTP host, which has no Web Locks, keep every
-    // record, in every one of 20 trials (four at a time, each in a profile of its own).
+    // record, in every one of 20 trials (four at a time, each in a profile of its own). The tabs draw on
+    // the 2D canvas, as a browser without a GPU does: WebGL emulated in software would cost each of them
+    // most of a core, and what the trial checks is the store.
     async threeTabsSavingAtOnceWithoutWebLocksKeepEveryRecord(browser, url) {
       const trials = 20, together = 4;
       const names = ['Ann', 'Bob', 'Cy'];
       let kept = 0, lost = '';
       const play = async (trial) => {
         const context = await browser.createBrowserContext();
-        const tabs = await Promise.all(names.map(() => openPage(context, insecureUrl(url))));
+        const tabs = await Promise.all(names.map(() => openPage(context, insecureUrl(url), { canvas: '2d' })));
         if (trial === 0) {
           const locks = await tabs[0].evaluate(() => 'locks' in navigator);
           expect(!locks, `the page at ${insecureUrl(url)} has Web Locks: it is not the origin without them`);
@@ -108,15 +118,7 @@ export function storeTests() {
           });
         }
         await Promise.all(tabs.map((tab) => tab.keyboard.press('Enter')));
-        // A save is over once the tab's own copy holds its record and its game waits at the menu again.
-        await Promise.all(tabs.map((tab, i) => tab.waitForFunction((file, name) => {
-          try {
-            return new TextDecoder('latin1').decode(FS.readFile(file)).includes(name + ' 0 ') && Module.vantorisk.forever;
-          } catch (e) {
-            return false;
-          }
-        }, { timeout: 10000 }, kFile, names[i]).catch(() => {})));
-        await sleep(300);
+        await Promise.all(tabs.map((tab, i) => saveIsOver(tab, names[i], 10000).catch(() => {})));
         const ended = await Promise.all(tabs.map((tab) => tab.evaluate(() => Module.vantorisk.ended)));
         expect(ended.every((how) => how === ''), `trial ${trial}: a save ended the run: ${JSON.stringify(ended)}`);
         const file = await storedText(tabs[0]);
@@ -133,7 +135,7 @@ export function storeTests() {
     // While one tab holds the score file's lock, no other tab is given it, whatever the origin: another
     // tab's save waits and writes nothing, and goes through once the lock is let go.
     async aHeldLockKeepsEveryOtherTabOut(browser, url) {
-      for (const [where, address, beforeLoad] of kOrigins) {
+      await sideBySide(kOrigins, async ([where, address, beforeLoad]) => {
         const context = await browser.createBrowserContext();
         const holder = await openPage(context, address(url), { beforeLoad });
         const other = await openPage(context, address(url), { beforeLoad, window: true });
@@ -150,15 +152,15 @@ export function storeTests() {
         const during = await storedText(holder);
         expect(!during.includes('Bob'), `${where}: a tab saved while another held the lock: the store holds ${JSON.stringify(during)}`);
         await holder.evaluate(() => Module.vantoriskStore.unlock());
-        await other.waitForFunction(() => !Module.vantorisk.forever || Module.vantorisk.ended !== '', { timeout: 5000 }).catch(() => {});
-        await sleep(500);
+        await Promise.race([saveIsOver(other, 'Bob', 5000), other.waitForFunction(() => Module.vantorisk.ended !== '', { timeout: 5000 })])
+          .catch(() => {});
         const after = await storedText(holder);
         const ended = await other.evaluate(() => Module.vantorisk.ended);
         expect(ended === '' && after === 'Bob 0 \r\n',
           `${where}: once the lock was let go the waiting save ended '${ended}' and the store holds ${JSON.stringify(after)}`);
         expect(await lock(holder), `${where}: the lock was not free again after the save`);
         await context.close();
-      }
+      });
     },
 
     // On an origin without Web Locks, a tab whose renewals of the lock record are held back (its timers
@@ -202,7 +204,6 @@ export function storeTests() {
       await keepActive(other);
       await waitForFrames(other);
       const saved = await save(other, 'Bob');
-      await sleep(300);
       const ended = await other.evaluate(() => Module.vantorisk.ended);
       const file = await storedText(other);
       await context.close();
@@ -227,7 +228,6 @@ export function storeTests() {
       await keepActive(page);
       await waitForFrames(page);
       expect(await save(page, 'Ann'), 'the first save did not go through');
-      await sleep(300);
       await putEntry(page, kFile, 'bytes');  // another tab's save: Eve alone
       await page.evaluate(() => { window.vantoriskFailReads = true; });
       await typeTokens(page, 'x 1 Esc B o b Enter');
@@ -252,7 +252,7 @@ export function storeTests() {
         ['an entry outside the folder', 42, { timestamp: new Date(0).toISOString(), contents: [1, 2] }],
       ];
       const problems = [];
-      for (const [kind, key, value] of kinds) {
+      await sideBySide(kinds, async ([kind, key, value]) => {
         const context = await browser.createBrowserContext();
         const first = await openPage(context, url);
         await waitForFrames(first);
@@ -264,16 +264,15 @@ export function storeTests() {
         if (!started) {
           problems.push(`with ${kind} in the store the page never showed a frame (it threw: ${page.errors.join('; ')})`);
           await context.close();
-          continue;
+          return;
         }
         const saved = await save(page, 'Ann');
-        await sleep(300);
         const ended = await page.evaluate(() => Module.vantorisk.ended);
         const file = await storedText(page);
         await context.close();
         if (!saved || ended !== '' || file !== 'Ann 0 \r\n')
           problems.push(`with ${kind} in the store a save ended '${ended}' and the store holds ${JSON.stringify(file)}`);
-      }
+      });
       expect(problems.length === 0, problems.join('; '));
     },
 
@@ -284,7 +283,7 @@ export function storeTests() {
         ['delete', () => indexedDB.deleteDatabase('/vantorisk')],
         ['upgrade', () => indexedDB.open('/vantorisk', 1000)],
       ];
-      for (const [what, request] of requests) {
+      await sideBySide(requests, async ([what, request]) => {
         const context = await browser.createBrowserContext();
         const page = await openPage(context, url);
         await keepActive(page);
@@ -307,13 +306,12 @@ export function storeTests() {
         expect(started, `${what}: a new tab never showed a frame after the request`);
         await fresh.close();
         const saved = await save(page, 'Bob');
-        await sleep(300);
         const ended = await page.evaluate(() => Module.vantorisk.ended);
         const file = await storedText(other);
         await context.close();
         expect(saved && ended === '' && file.includes('Bob 0 \r\n'),
           `${what}: the open tab's save after the request ended '${ended}' and the store holds ${JSON.stringify(file)}`);
-      }
+      });
     },
 
     // After the site's data is cleared the next save stores its record again, and every one after it.
@@ -323,14 +321,12 @@ export function storeTests() {
       await keepActive(page);
       await waitForFrames(page);
       expect(await save(page, 'Ann'), 'the first save did not go through');
-      await sleep(300);
       const cdp = await page.createCDPSession();
       await cdp.send('Storage.clearDataForOrigin', { origin: new URL(url).origin, storageTypes: 'indexeddb' });
       await sleep(300);
       const results = [];
       for (const name of ['Bob', 'Cy']) {
         const saved = await save(page, name);
-        await sleep(300);
         results.push({ saved, ended: await page.evaluate(() => Module.vantorisk.ended), file: await storedText(page) });
         if (!saved) break;
       }
