@@ -10,7 +10,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import zlib from 'node:zlib';
-import { expect, openPage, sleep, typeTokens, waitForFrames } from './browser.mjs';
+import { expect, openPage, sideBySide, sleep, typeTokens, waitForFrames } from './browser.mjs';
 
 const kPhone = { width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
 const kFigure = /^row \d+, column \d+$/;
@@ -116,8 +116,9 @@ export function a11yTests({ replay, modulesFolder, pageFolder }) {
     async axeFindsNothingAtAnyScreen(browser, url) {
       const screens = [['', 'the title'], ['x', 'the menu'], ['1 Left', 'a game'], ['Esc', 'the name prompt'],
         ['A n n Enter 2', 'the score list'], ['x 4', 'the farewell']];
-      const found = [];
-      for (const [viewport, kind] of [[null, 'desktop'], [kPhone, 'touch']]) {
+      // The two pages side by side, each in a browser context of its own, what each found listed in turn.
+      const pages = [[null, 'desktop', []], [kPhone, 'touch', []]];
+      await sideBySide(pages, async ([viewport, kind, found]) => {
         const context = await browser.createBrowserContext();
         const page = await openPage(context, url, { beforeLoad: viewport ? (page) => page.setViewport(viewport) : undefined });
         await waitForFrames(page);
@@ -127,7 +128,8 @@ export function a11yTests({ replay, modulesFolder, pageFolder }) {
           for (const violation of await runAxe(page, modulesFolder)) found.push(`${kind}, ${name}: ${violation}`);
         }
         await context.close();
-      }
+      });
+      const found = pages.flatMap(([, , found]) => found);
       expect(found.length === 0, `axe-core found:\n  ${found.join('\n  ')}`);
     },
 
