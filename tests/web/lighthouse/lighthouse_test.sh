@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Serves the built page as web.sh does and scores it with the pinned Lighthouse on the mobile and
-# the desktop preset: accessibility, best practices and SEO must be 100; the performance figures and
-# every failing audit are printed (a speed figure, measured here, gates nothing).
+# the desktop preset, side by side, each with a browser of its own: accessibility, best practices and
+# SEO must be 100; the performance figures and every failing audit are printed (a speed figure,
+# measured here, gates nothing).
 # SPDX-License-Identifier: GPL-2.0-or-later
 #
 # Usage: lighthouse_test.sh SOURCE_DIR WORK_DIR   (the page built in WORK_DIR/page, as web.PageBuilds builds it)
@@ -47,15 +48,26 @@ for _ in $(seq 50); do
 done
 port=$(sed -n 's/^serving on port //p' "$scratch/server.out")
 [ -n "$port" ] || fail "the page's server did not start"
-flags="--headless=new --disable-gpu --no-first-run --user-data-dir=$scratch/profile"
-[ "$(id -u)" != 0 ] || flags="$flags --no-sandbox"  # Chromium refuses root otherwise
 reports=()
+runs=()
 for preset in mobile desktop; do
   extra=()
   [ "$preset" = mobile ] || extra=(--preset=desktop)
+  flags="--headless=new --disable-gpu --no-first-run --user-data-dir=$scratch/profile-$preset"
+  [ "$(id -u)" != 0 ] || flags="$flags --no-sandbox"  # Chromium refuses root otherwise
   TMPDIR=$scratch CHROME_PATH=${CHROMIUM:-/usr/bin/chromium} "$node_folder/node_modules/.bin/lighthouse" "http://127.0.0.1:$port/" \
     "${extra[@]}" --quiet --output=json --output-path="$scratch/$preset.json" --chrome-flags="$flags" \
-    >"$scratch/$preset.log" 2>&1 || fail "Lighthouse on the $preset preset failed: $(tail -20 "$scratch/$preset.log")"
+    >"$scratch/$preset.log" 2>&1 &
+  runs+=($!)
   reports+=("$preset=$scratch/$preset.json")
 done
+# Both are waited for before a failure is named, so that neither outlives the test.
+failed=
+for i in "${!runs[@]}"; do
+  wait "${runs[$i]}" || failed="$failed ${reports[$i]%%=*}"
+done
+for preset in $failed; do
+  echo "lighthouse test: Lighthouse on the $preset preset failed: $(tail -20 "$scratch/$preset.log")" >&2
+done
+[ -z "$failed" ] || exit 1
 node "$source_dir/tests/web/lighthouse/scores.mjs" "${reports[@]}"
