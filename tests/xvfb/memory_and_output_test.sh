@@ -52,16 +52,15 @@ limit_run() {
   mkdir -p "$work/game"
   scores="$work/game/scores.dat"
   printf 'Old 1 \r\n' >"$scores"
-  : >"$work/stderr"
+  # Its own settings too: the runs side by side would otherwise save into one settings folder at once.
   (
-    cd "$work/game" && exec prlimit --as=$((mb * 1024 * 1024)) "$game" --data-dir "$work/game" --play "$session" \
-      >"$work/stdout" 2> >(cat >"$work/stderr")
+    cd "$work/game" && XDG_CONFIG_HOME=$work/config exec prlimit --as=$((mb * 1024 * 1024)) "$game" \
+      --data-dir "$work/game" --play "$session" >"$work/stdout" 2>"$work/stderr"
   ) &
   game_pid=$!
   for _ in $(seq 200); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$game_pid" 2>/dev/null && fail "under $mb MB the game still runs after 20 s"
   wait "$game_pid" || status=$?
-  sleep 0.2  # the stderr pipe's reader finishes
   # Below what the system's loader needs to map the libraries the program never starts.
   if [ "$status" -eq 127 ] && grep -q "error while loading shared libraries" "$work/stderr"; then
     echo skipped
