@@ -158,11 +158,10 @@ Module.vantorisk = (function () {
     v.wakeUp();
   });
 
-  // The score folder lives in IndexedDB: read as the game starts, which does not wait for it (an open
-  // of a score file does; store.js, which passes over whatever else the store holds), saved by each
-  // file flush.
-  // The score folder's database opens once the module's script has run, while its code downloads and
-  // compiles (the store answers in its own time).
+  // The score folder lives in IndexedDB: its database opens once the module's script has run, while
+  // its code downloads and compiles; it is read as the game starts, which does not wait for it (an open
+  // of a score file does; store.js, which passes over whatever else the store holds); each file flush
+  // saves it.
   Module.preInit = Module.preInit || [];
   Module.preInit.push(function () {
     Module.vantoriskStore.prepare('/vantorisk');

@@ -115,10 +115,7 @@ Module.vantoriskPicture = (function () {
     if (focused) next.focus({ preventScroll: true });
     p.kind = 'webgl';
     if (!screen) return;
-    gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, p.width, p.height, 0, gl.RGBA, gl.UNSIGNED_BYTE,
-      new Uint8Array(screen.buffer, screen.byteOffset, screen.byteLength));
-    textureWidth = p.width;
-    textureHeight = p.height;
+    upload(new Uint8Array(screen.buffer, screen.byteOffset, screen.byteLength), p.width, p.height, 0, p.height);
     draw();
   };
 
@@ -182,6 +179,18 @@ Module.vantoriskPicture = (function () {
     target.getContext('2d').putImageData(new ImageData(pixels, p.width, p.height), 0, 0, 0, first, p.width, end - first);
   }
 
+  // The screen's rows `first` to `end` into the texture, all of it when the texture is of another size.
+  function upload(rgba, width, height, first, end) {
+    if (width !== textureWidth || height !== textureHeight) {
+      gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, width, height, 0, gl.RGBA, gl.UNSIGNED_BYTE, rgba);
+      textureWidth = width;
+      textureHeight = height;
+    } else if (first < end) {
+      gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, first, width, end - first, gl.RGBA, gl.UNSIGNED_BYTE,
+        rgba.subarray(first * width * 4, end * width * 4));
+    }
+  }
+
   // `inFrame`: painted by an animation frame's callback, so shown by that frame. Only the rows
   // `first` to `end` differ from the screen painted before.
   function paint(rgba, width, height, first, end, inFrame) {
@@ -190,16 +199,7 @@ Module.vantoriskPicture = (function () {
       first = 0;
       end = height;
     }
-    if (p.kind === 'webgl') {
-      if (width !== textureWidth || height !== textureHeight) {
-        gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, width, height, 0, gl.RGBA, gl.UNSIGNED_BYTE, rgba);
-        textureWidth = width;
-        textureHeight = height;
-      } else if (first < end) {
-        gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, first, width, end - first, gl.RGBA, gl.UNSIGNED_BYTE,
-          rgba.subarray(first * width * 4, end * width * 4));
-      }
-    }
+    if (p.kind === 'webgl') upload(rgba, width, height, first, end);
     p.width = width;
     p.height = height;
     if (p.kind === 'webgl') draw();
