@@ -328,7 +328,6 @@ Module.vantoriskStore = (function () {
     }, failed);
   }
 
-  var loading = false;  // the start's read of the score folder is on its way
   var loaded = Promise.resolve();  // resolves once it has ended
 
   var s = {
@@ -366,11 +365,10 @@ Module.vantoriskStore = (function () {
       release = null;
     },
 
-    // False when this tab's copy of `path` is what the store holds, or the store keeps no such path;
-    // true while the start's read of the score folder is on its way.
+    // False when this tab's copy of `path` is what the store holds, or the store keeps no such path
+    // (nothing is fresh until the start's read of the score folder has ended).
     mayHaveChanged: function (path) {
       if (!mountOf(path)) return false;
-      if (loading) return true;
       return !fresh.has(path) && !(freshFolder && path.indexOf(freshFolder + '/') === 0);
     },
 
@@ -391,10 +389,8 @@ Module.vantoriskStore = (function () {
     // The score folder `mountpoint` from the store into this tab as the program starts, which does not
     // wait for it: an open of a file there waits until it is read. `done(why)`, '' once read.
     load: function (mountpoint, done) {
-      loading = true;
       loaded = new Promise(function (resolve) {
         readFolder(mountpoint, function (why) {
-          loading = false;
           resolve();
           done(why);
         });
