@@ -3,12 +3,13 @@
 # pixel for pixel with what the headless runner shows after the same keys, then the score file.
 # SPDX-License-Identifier: GPL-2.0-or-later
 #
-# Usage: window_test.sh PATH/TO/vantorisk PATH/TO/vantorisk-replay [PATH/TO/held_wakeup.so]
+# Usage: window_test.sh PATH/TO/vantorisk PATH/TO/vantorisk-replay PATH/TO/stopped_clock.so [PATH/TO/held_wakeup.so]
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/../support/window.sh"
 game=$(realpath "$1")
 replay=$(realpath "$2")
-held_wakeup=${3:+$(realpath "$3")}
+stopped_clock=$(realpath "$3")
+held_wakeup=${4:+$(realpath "$4")}
 
 # Each step is the runner's tokens for the keys to type; after them the window must show what
 # `vantorisk-replay --screenshot` shows for all the steps so far. Only steps whose screen does not
@@ -60,23 +61,24 @@ printf '%s\n' "Thank you for playing my game!!!" " A game by the Vantorisk II te
 cmp -s "$work/farewell.txt" "$work/stdout" ||
   fail "the farewell lines are not on stdout; it had: $(cat "$work/stdout")"
 
-# A key ends the farewell's two seconds sooner.
-start_game
+# A key ends the farewell's two seconds sooner: with the game's clock stopped at the menu, the
+# farewell's wait can only end by a key.
+# (Preloaded ahead of a sanitizer's runtime, which only checks that it comes first.)
+preload_env=(ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
+start_game LD_PRELOAD="$stopped_clock" STOPPED_CLOCK_FILE="$work/clock-stopped" "${preload_env[@]}"
 type_keys "x"
 expect_screen "x" "menu"
+: >"$work/clock-stopped"
 type_keys "4"
 expect_screen "x 4" "farewell-again"
 type_keys "x"
-for _ in $(seq 8); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$game_pid" 2>/dev/null && fail "a key did not end the farewell's wait within 0.8 s"
-wait_for_exit "the game did not end after the farewell"
+wait_for_exit "a key did not end the farewell's wait"
 
 # The key that ends the farewell wakes SDL's wait, which sends its window an event over a second X
 # connection; held back until that connection closes, it reaches a window already gone, and the X
 # error that answers it must not change the run's clean end.
 if [ -n "$held_wakeup" ]; then
-  # (Preloaded ahead of a sanitizer's runtime, which only checks that it comes first.)
-  start_game LD_PRELOAD="$held_wakeup" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+  start_game LD_PRELOAD="$held_wakeup" "${preload_env[@]}"
   type_keys "x 4"
   expect_screen "x 4" "farewell-held-wakeup"
   type_keys "x"
