@@ -158,10 +158,10 @@ Module.vantorisk = (function () {
     v.wakeUp();
   });
 
-  // The score folder lives in IndexedDB: its database opens once the module's script has run, while
-  // its code downloads and compiles; it is read as the game starts, which does not wait for it (an open
-  // of a score file does; store.js, which passes over whatever else the store holds); each file flush
-  // saves it.
+  // The score folder lives in IndexedDB: its database opens as the page begins (index.html), and is read
+  // once the module's script has run, while its code compiles (a database just made needs no read); the
+  // game starts without waiting for the read (an open of a score file does; store.js, which passes over
+  // whatever else the store holds); each file flush saves it.
   Module.preInit = Module.preInit || [];
   Module.preInit.push(function () {
     Module.vantoriskStore.prepare('/vantorisk');

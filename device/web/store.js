@@ -54,6 +54,7 @@ Module.vantoriskStore = (function () {
   // the browser closes it (the site's data cleared), so that the next use opens it again. A database
   // another page upgraded is opened at its own version.
   var opening = {};  // name -> the callbacks waiting for its open
+  var made = {};  // name -> called when its open found no database there and made it, empty
   function database(name, callback) {
     var db = IDBFS.dbs[name];
     if (db) return callback(null, db);
@@ -64,14 +65,11 @@ Module.vantoriskStore = (function () {
       delete opening[name];
       for (var i = 0; i < waiting.length; i++) waiting[i](error, db);
     };
-    var ask = function (anyVersion) {
-      var request;
-      try {
-        request = anyVersion ? IDBFS.indexedDB().open(name) : IDBFS.indexedDB().open(name, IDBFS.DB_VERSION);
-      } catch (e) {
-        return done(e);
-      }
-      request.onupgradeneeded = function () {
+    // The answer to `request`, an open at IDBFS's version unless `anyVersion`, whether it is still on its
+    // way or has come (the page's own early open, index.html).
+    var watch = function (request, anyVersion) {
+      request.onupgradeneeded = function (event) {
+        if (event.oldVersion === 0 && made[name]) made[name]();
         var db = request.result;
         var files = db.objectStoreNames.contains(IDBFS.DB_STORE_NAME)
           ? request.transaction.objectStore(IDBFS.DB_STORE_NAME) : db.createObjectStore(IDBFS.DB_STORE_NAME);
@@ -95,12 +93,36 @@ Module.vantoriskStore = (function () {
         done(null, db);
       };
       request.onerror = function (event) {
-        event.preventDefault();
+        if (event) event.preventDefault();
         if (!anyVersion && request.error && request.error.name === 'VersionError') return ask(true);
         done(request.error || new Error('the store did not open'));
       };
+      if (request.readyState === 'done') {
+        if (request.error) request.onerror(null);
+        else request.onsuccess();
+      }
     };
-    ask(false);
+    var ask = function (anyVersion) {
+      var request;
+      try {
+        request = anyVersion ? IDBFS.indexedDB().open(name) : IDBFS.indexedDB().open(name, IDBFS.DB_VERSION);
+      } catch (e) {
+        return done(e);
+      }
+      watch(request, anyVersion);
+    };
+    var early = window.vantoriskEarlyStore;
+    window.vantoriskEarlyStore = null;
+    if (early && early.name === name && early.version === IDBFS.DB_VERSION && early.store === IDBFS.DB_STORE_NAME) {
+      watch(early.request, false);
+      if (early.made && made[name]) made[name]();
+    } else {
+      if (early) early.request.onsuccess = function () {
+        early.request.result.close();  // made for another store than this one: not used
+      };
+      if (early && early.request.readyState === 'done' && !early.request.error) early.request.onsuccess();
+      ask(false);
+    }
   }
 
   // A transaction on the files of `mount` in `mode`, given to `work`; a connection the browser has
@@ -292,6 +314,32 @@ Module.vantoriskStore = (function () {
     });
   }
 
+  // Every entry the store of the score folder `mountpoint` holds, read at once: resolves { heard, entries:
+  // [[key, value], ...] } or { error }; `heard` the words heard when the read began.
+  function readEntries(mountpoint) {
+    return new Promise(function (resolve) {
+      var heard = changes;
+      transact({ mountpoint: mountpoint }, 'readonly', function (transaction, files) {
+        var cursor = files.openCursor();
+        var entries = [];
+        cursor.onsuccess = function () {
+          var at = cursor.result;
+          if (!at) return resolve({ heard: heard, entries: entries });
+          entries.push([at.primaryKey, at.value]);
+          at.continue();
+        };
+        transaction.onabort = function () {
+          resolve({ error: transaction.error });
+        };
+      }, function (error) {
+        resolve({ error: error });
+      });
+    });
+  }
+
+  // The folder's entries as the database opened, while the program was still loading (prepare).
+  var early = null;  // { mountpoint, read }
+
   // Every stored file under the score folder `mountpoint` into this tab; anything else is passed over
   // with a word in the console. `done(why)`, '' once read.
   function readFolder(mountpoint, done) {
@@ -300,32 +348,29 @@ Module.vantoriskStore = (function () {
     var failed = function (error) {
       done(String((error && (error.message || error.name)) || error));
     };
-    var heard = changes;
-    transact(mount, 'readonly', function (transaction, files) {
-      var cursor = files.openCursor();
+    // An early read that failed is made again now, and reports its own error.
+    var read = early && early.mountpoint === mountpoint ? early.read.then(function (first) {
+      return first.error ? readEntries(mountpoint) : first;
+    }) : readEntries(mountpoint);
+    early = null;
+    read.then(function (got) {
+      if (got.error) return failed(got.error);
       var passed = [];
-      cursor.onsuccess = function () {
-        var at = cursor.result;
-        if (!at) {
-          if (others && changes === heard) freshFolder = mountpoint;  // the first key reads no store
-          if (passed.length) console.warn('The page\'s store holds what is not a score file, passed over: ' + passed.join(', '));
-          return done('');
-        }
-        var key = at.primaryKey, bytes = bytesOf(at.value);
+      for (var i = 0; i < got.entries.length; i++) {
+        var key = got.entries[i][0], value = got.entries[i][1], bytes = bytesOf(value);
         var inside = typeof key === 'string' && key.indexOf(mountpoint + '/') === 0;
-        var folder = at.value && typeof at.value.mode === 'number' && FS.isDir(at.value.mode) && !('contents' in at.value);
+        var folder = value && typeof value.mode === 'number' && FS.isDir(value.mode) && !('contents' in value);
         try {
-          if (inside && bytes) copyIn(key, at.value, bytes);
+          if (inside && bytes) copyIn(key, value, bytes);
           else if (key !== kLockKey && !(inside && folder)) passed.push(JSON.stringify(key));
         } catch (e) {
           passed.push(JSON.stringify(key));  // a file where a folder of its path should be
         }
-        at.continue();
-      };
-      transaction.onabort = function () {
-        failed(transaction.error);
-      };
-    }, failed);
+      }
+      if (others && changes === got.heard) freshFolder = mountpoint;  // the first key reads no store
+      if (passed.length) console.warn('The page\'s store holds what is not a score file, passed over: ' + passed.join(', '));
+      done('');
+    });
   }
 
   var loaded = Promise.resolve();  // resolves once it has ended
@@ -380,10 +425,22 @@ Module.vantoriskStore = (function () {
       });
     },
 
-    // Opens the database of the score folder `mountpoint` while the program is still being compiled,
-    // so that the load at its start waits for no open; a failure is left for the load to report.
+    // Opens the database of the score folder `mountpoint` and reads what it holds while the program is
+    // still being compiled, so that the load at its start waits for neither; a failure is left for the
+    // load to report.
+    // A database that was not there holds nothing, and needs no read.
     prepare: function (mountpoint) {
-      database(mountpoint, function () {});
+      var heard = changes;
+      early = { mountpoint: mountpoint, read: new Promise(function (resolve) {
+        made[mountpoint] = function () {
+          delete made[mountpoint];
+          resolve({ heard: heard, entries: [] });
+        };
+        readEntries(mountpoint).then(function (got) {
+          delete made[mountpoint];
+          resolve(got);
+        });
+      }) };
     },
 
     // The score folder `mountpoint` from the store into this tab as the program starts, which does not
