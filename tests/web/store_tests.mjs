@@ -335,5 +335,40 @@ export function storeTests() {
       expect(results.length === 2 && last.ended === '' && last.file === 'Bob 0 \r\nCy 0 \r\n',
         `after the site's data was cleared the saves gave ${JSON.stringify(results)}`);
     },
+
+    // The records in a database of an earlier version, which the page's start upgrades, are read as the
+    // page starts: only a database that was not there is known to be empty without a read.
+    async recordsInAnEarlierVersionsDatabaseAreRead(browser, url) {
+      const context = await browser.createBrowserContext();
+      const other = await context.newPage();
+      await other.goto(new URL('manifest.webmanifest', url).href);  // the origin, without the page
+      await other.evaluate((file) => new Promise((resolve, reject) => {
+        const request = indexedDB.open('/vantorisk', 20);
+        request.onupgradeneeded = () => request.result.createObjectStore('FILE_DATA');
+        request.onerror = () => reject(new Error(`the earlier database did not open: ${request.error}`));
+        request.onsuccess = () => {
+          const db = request.result;
+          const transaction = db.transaction(['FILE_DATA'], 'readwrite');
+          transaction.objectStore('FILE_DATA').put(
+            { timestamp: new Date(), mode: 33206, contents: new TextEncoder().encode('Eve 0 \r\n') }, file);
+          transaction.oncomplete = () => {
+            db.close();
+            resolve();
+          };
+        };
+      }), kFile);
+      await other.close();
+      const page = await openPage(context, url);
+      await waitForFrames(page);
+      const copy = await page.waitForFunction((file) => {
+        try {
+          return new TextDecoder('latin1').decode(FS.readFile(file));
+        } catch {
+          return '';
+        }
+      }, { timeout: 5000 }, kFile).then((handle) => handle.jsonValue(), () => 'nothing');
+      await context.close();
+      expect(copy === 'Eve 0 \r\n', `the page's copy of the score file holds ${JSON.stringify(copy)}, the store 'Eve 0 \\r\\n'`);
+    },
   };
 }
