@@ -65,9 +65,9 @@ Module.vantoriskStore = (function () {
       delete opening[name];
       for (var i = 0; i < waiting.length; i++) waiting[i](error, db);
     };
-    // The answer to `request`, an open at IDBFS's version unless `anyVersion`, whether it is still on its
-    // way or has come (the page's own early open, index.html).
-    var watch = function (request, anyVersion) {
+    // The answer to `request`, an open at IDBFS's version unless `anyVersion`, still on its way or, for the
+    // page's own early open (index.html), `answer` ('success' or 'error') once it has come.
+    var watch = function (request, anyVersion, answer) {
       request.onupgradeneeded = function (event) {
         if (event.oldVersion === 0 && made[name]) made[name]();
         var db = request.result;
@@ -97,10 +97,8 @@ Module.vantoriskStore = (function () {
         if (!anyVersion && request.error && request.error.name === 'VersionError') return ask(true);
         done(request.error || new Error('the store did not open'));
       };
-      if (request.readyState === 'done') {
-        if (request.error) request.onerror(null);
-        else request.onsuccess();
-      }
+      if (answer === 'error') request.onerror(null);
+      else if (answer === 'success') request.onsuccess();
     };
     var ask = function (anyVersion) {
       var request;
@@ -114,13 +112,13 @@ Module.vantoriskStore = (function () {
     var early = window.vantoriskEarlyStore;
     window.vantoriskEarlyStore = null;
     if (early && early.name === name && early.version === IDBFS.DB_VERSION && early.store === IDBFS.DB_STORE_NAME) {
-      watch(early.request, false);
+      watch(early.request, false, early.answer);
       if (early.made && made[name]) made[name]();
     } else {
       if (early) early.request.onsuccess = function () {
         early.request.result.close();  // made for another store than this one: not used
       };
-      if (early && early.request.readyState === 'done' && !early.request.error) early.request.onsuccess();
+      if (early && early.answer === 'success') early.request.onsuccess();
       ask(false);
     }
   }

@@ -337,7 +337,8 @@ export function storeTests() {
     },
 
     // The records in a database of an earlier version, which the page's start upgrades, are read as the
-    // page starts: only a database that was not there is known to be empty without a read.
+    // page starts: only a database that was not there is known to be empty without a read. The open the
+    // page starts first of all is the store's own, not a second one.
     async recordsInAnEarlierVersionsDatabaseAreRead(browser, url) {
       const context = await browser.createBrowserContext();
       const other = await context.newPage();
@@ -358,7 +359,40 @@ export function storeTests() {
         };
       }), kFile);
       await other.close();
-      const page = await openPage(context, url);
+      // The open the page's head starts is the one the program's store takes over: one open in all. The
+      // program's script is held back until that open's upgrade has begun, and the upgrade kept busy until
+      // the store has taken the open over, so that the store meets it mid-upgrade, its request "done"
+      // before its success.
+      let upgradeBegan;
+      const began = new Promise((resolve) => { upgradeBegan = resolve; });
+      const page = await openPage(context, url, {
+        beforeLoad: async (page) => {
+          await page.exposeFunction('vantoriskUpgradeBegan', () => upgradeBegan());
+          await page.setRequestInterception(true);
+          page.on('request', (request) => {
+            if (!request.url().endsWith('.js')) return request.continue();
+            began.then(() => request.continue());
+          });
+          await page.evaluateOnNewDocument(() => {
+            const open = IDBFactory.prototype.open;
+            window.vantoriskOpens = 0;
+            IDBFactory.prototype.open = function () {
+              window.vantoriskOpens += 1;
+              const request = open.apply(this, arguments);
+              request.addEventListener('upgradeneeded', () => {
+                const files = request.transaction.objectStore('FILE_DATA');
+                const until = performance.now() + 10000;
+                const busy = () => {
+                  if (window.vantoriskEarlyStore !== null && performance.now() < until) files.count().onsuccess = busy;
+                };
+                busy();
+                window.vantoriskUpgradeBegan();
+              });
+              return request;
+            };
+          });
+        },
+      });
       await waitForFrames(page);
       const copy = await page.waitForFunction((file) => {
         try {
@@ -367,8 +401,12 @@ export function storeTests() {
           return '';
         }
       }, { timeout: 5000 }, kFile).then((handle) => handle.jsonValue(), () => 'nothing');
+      const opens = await page.evaluate(() => window.vantoriskOpens);
+      const errors = page.errors.join('; ');
       await context.close();
+      expect(errors === '', `the page threw: ${errors}`);
       expect(copy === 'Eve 0 \r\n', `the page's copy of the score file holds ${JSON.stringify(copy)}, the store 'Eve 0 \\r\\n'`);
+      expect(opens === 1, `the page opened the score folder's database ${opens} times, not once: the store did not take over the open its head started`);
     },
   };
 }
