@@ -39,13 +39,18 @@ xdotool key 4
 end_farewell
 wait_for_end "the game did not end at menu key 4"
 [ -s "$work/stderr" ] && fail "the game wrote to stderr after a bell"
-# A display that has gone away: our own words again, naming it.
+# A display no server serves: our own words again, naming it. Not the number this test's server had:
+# once it is free, another test's server can take it at any moment, and the game would open a window
+# there. Servers take the lowest free number, so one thousands above it stays unserved.
 kill "$xvfb_pid"
 wait "$xvfb_pid" 2>/dev/null || true
+number=$((5000 + $$ % 4000))
+while [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do number=$((number + 1)); done
+export DISPLAY=":$number"
 status=0
 env -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER timeout 10 "$game" >/dev/null 2>"$work/stderr" || status=$?
-[ "$status" -eq 1 ] || fail "with its display gone the game exited with status $status, not 1"
+[ "$status" -eq 1 ] || fail "with a display no server serves the game exited with status $status, not 1"
 printf '%s\n' "vantorisk: cannot open the window: no display: the X display '$DISPLAY' cannot be reached" \
   "Device unavailable" >"$work/expected"
-diff -u "$work/expected" "$work/stderr" >&2 || fail "with its display gone stderr holds more than our own message"
-echo "quiet test: no display, a display gone and a bell without a sound device left stderr to the game's own words"
+diff -u "$work/expected" "$work/stderr" >&2 || fail "with a display no server serves stderr holds more than our own message"
+echo "quiet test: no display, a display no server serves and a bell without a sound device left stderr to the game's own words"
