@@ -6,10 +6,19 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 #
 # Usage: reproducible_test.sh SOURCE-FOLDER [deb] [zip] [page]   (default: all three)
+#        reproducible_test.sh --built FOLDER SOURCE-FOLDER zip|page
 # VANTORISK_REPRODUCIBLE_KEEP=DIR keeps the files that differ, from both builds, in DIR.
 #
 # Only what ships is built (no tests); the Windows libraries come from tools/win64-deps' cache.
+# --built FOLDER: the first build is one the suite has just made from SOURCE-FOLDER (its build-windows/, or the
+# page web.PageBuilds made), when that tree is the commit with nothing changed or added; only the second is
+# built afresh, in a clone, with the other umask and time zone. A tree with changes builds both.
 set -euo pipefail
+built=
+if [ "${1:-}" = --built ]; then
+  built=$(realpath "$2")
+  shift 2
+fi
 source=$(realpath "$1")
 shift
 kinds=("$@")
@@ -26,6 +35,33 @@ commit=$(git -C "$source" rev-parse HEAD) || fail "$source is not a git checkout
 if [[ " ${kinds[*]} " == *" zip "* ]]; then
   deps=$(VANTORISK_JOBS=$jobs "$source/tools/win64-deps") || fail "tools/win64-deps could not make the Windows libraries"
 fi
+
+# What a build of the zip ships, from its build folder $1 into $2; $3 names the zips to take (default: all).
+collect_zip() {
+  local names=${3:-*.zip}
+  (cd "$1" && cp $names "$2/")
+}
+
+# What a build of the page ships, from its build folder $1 into $2/page ($3 names the build); $4 names the
+# source archive to take (default: any).
+collect_page() {
+  local from=$1 out=$2 side=$3 archive=${4:-*-src.tar.gz} file packed header
+  mkdir "$out/page"
+  for file in index.html vantorisk.js vantorisk.wasm sw.js manifest.webmanifest COPYING.txt icon-*.png $archive; do
+    cp "$from"/$file "$out/page/"
+  done
+  # Each text file's precompressed copies, which a server sends as they are: a gzip header that
+  # names the file or its time would differ between builds (gzip without -n).
+  for file in index.html vantorisk.js vantorisk.wasm sw.js manifest.webmanifest COPYING.txt; do
+    for packed in $file.gz $file.br; do
+      [ -f "$from/$packed" ] || fail "the $side build of the page made no $packed"
+      cp "$from/$packed" "$out/page/"
+    done
+    header=$(od -An -tx1 -N8 "$from/$file.gz" | tr -d ' ')
+    [ $((0x${header:6:2} & 0x08)) = 0 ] && [ "${header:8:8}" = 00000000 ] ||
+      fail "the $side build's $file.gz keeps a file name or a time in its header (gzip without -n)"
+  done
+}
 
 # One build of the commit into $work/$1/out; $2 is the umask, $3 the time zone.
 build() {
@@ -51,26 +87,12 @@ build() {
         cmake --preset windows -DVANTORISK_WIN64_DEPS="$deps" >"$out/zip.log" 2>&1 &&
           VANTORISK_JOBS=$jobs JOBS=$jobs ./windows.sh >>"$out/zip.log" 2>&1 ||
           fail "the $side Windows build failed: $(tail -20 "$out/zip.log")"
-        cp build-windows/*.zip "$out/"
+        collect_zip build-windows "$out"
         ;;
       page)
         { cmake --preset web && cmake --build --preset web -j"$jobs"; } >"$out/page.log" 2>&1 ||
           fail "the $side build of the page failed: $(tail -20 "$out/page.log")"
-        mkdir "$out/page"
-        for file in index.html vantorisk.js vantorisk.wasm sw.js manifest.webmanifest COPYING.txt icon-*.png *-src.tar.gz; do
-          cp build-web/$file "$out/page/"
-        done
-        # Each text file's precompressed copies, which a server sends as they are: a gzip header that
-        # names the file or its time would differ between builds (gzip without -n).
-        for file in index.html vantorisk.js vantorisk.wasm sw.js manifest.webmanifest COPYING.txt; do
-          for packed in $file.gz $file.br; do
-            [ -f "build-web/$packed" ] || fail "the $side build of the page made no $packed"
-            cp "build-web/$packed" "$out/page/"
-          done
-          header=$(od -An -tx1 -N8 "build-web/$file.gz" | tr -d ' ')
-          [ $((0x${header:6:2} & 0x08)) = 0 ] && [ "${header:8:8}" = 00000000 ] ||
-            fail "the $side build's $file.gz keeps a file name or a time in its header (gzip without -n)"
-        done
+        collect_page build-web "$out" "$side"
         ;;
       *) fail "no such artefact: $kind (deb, zip or page)" ;;
       esac
@@ -79,12 +101,37 @@ build() {
 }
 
 started=$(date +%s)
-build first 022 UTC
-# The second build starts at a later second than the first ended at, so that a time taken from the clock shows.
-ended=$(date +%s)
-while [ "$(date +%s)" -eq "$ended" ]; do sleep 0.1; done
-build second 002 Pacific/Auckland
-echo "reproducible test: two builds of ${commit:0:12} in $(($(date +%s) - started)) s (${kinds[*]}, $jobs jobs)"
+if [ -n "$built" ] && [ ${#kinds[@]} -ne 1 ]; then fail "--built takes one artefact, zip or page"; fi
+if [ -n "$built" ] && [ -n "$(git -C "$source" status --porcelain)" ]; then
+  echo "reproducible test: $source has changes not committed, so $built is not the commit's: both builds made here"
+  built=
+fi
+if [ -n "$built" ]; then
+  # The suite's build ended before this one starts, under this run's umask and time zone; the clone's build
+  # takes the other of each.
+  mask=002 zone=Pacific/Auckland
+  [ "$(umask)" != 0002 ] || mask=022
+  [ "$(date +%z)" != "$(TZ=Pacific/Auckland date +%z)" ] || zone=UTC
+  # A time taken from the clock shows: the clone's build starts at a later second than the suite's ended at.
+  newest=$(find "$built" -type f -printf '%T@\n' | sort -n | tail -1)
+  while [ "$(date +%s)" -le "${newest%.*}" ]; do sleep 0.1; done
+  build second $mask $zone
+  mkdir -p "$work/first/out"
+  case ${kinds[0]} in
+  zip) collect_zip "$built" "$work/first/out" "$(cd "$work/second/out" && echo *.zip)" ;;
+  page) collect_page "$built" "$work/first/out" "suite's" "$(cd "$work/second/out/page" && echo *-src.tar.gz)" ;;
+  *) fail "--built takes zip or page, not ${kinds[0]}" ;;
+  esac
+  echo "reproducible test: $built (umask $(umask), TZ ${TZ:-unset}) against a build of ${commit:0:12} in a clone" \
+    "(umask $mask, TZ $zone) in $(($(date +%s) - started)) s (${kinds[*]}, $jobs jobs)"
+else
+  build first 022 UTC
+  # The second build starts at a later second than the first ended at, so that a time taken from the clock shows.
+  ended=$(date +%s)
+  while [ "$(date +%s)" -eq "$ended" ]; do sleep 0.1; done
+  build second 002 Pacific/Auckland
+  echo "reproducible test: two builds of ${commit:0:12} in $(($(date +%s) - started)) s (${kinds[*]}, $jobs jobs)"
+fi
 
 # The first member of an archive whose bytes differ, by listing both and comparing them one by one.
 first_member() {
