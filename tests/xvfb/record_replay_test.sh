@@ -147,13 +147,25 @@ for captured in "$work"/shots/*.png; do
   after=$found
 done
 
-# Played back in the window at its pace: keys typed meanwhile change nothing.
-start_game --data-dir "$work/played" --play "$work/session.keys"
-sleep 0.3
-keys 50 4 Escape 2 4
-expect_window playback 300
-wait_for_exit "the playback did not end after the farewell"
-cmp "$work/replayed/scores.dat" "$work/played/scores.dat" || fail "the playback's score file differs"
+# Played back in the window at its pace: keys typed meanwhile change nothing. It plays on a display of its
+# own, beside the parts below, from copies of the recording, the runner's farewell and its score file (the
+# parts below write over them); it is waited for at the end.
+playback=$work/playback
+mkdir -p "$playback/played"
+cp "$work/session.keys" "$work/expected.png" "$work/replayed/scores.dat" "$playback/"
+(
+  work=$playback
+  trap stop_jobs EXIT
+  trap 'exit 1' TERM
+  start_xvfb 1280x1024
+  start_game --data-dir "$work/played" --play "$work/session.keys"
+  sleep 0.3
+  keys 50 4 Escape 2 4
+  expect_window playback 300
+  wait_for_exit "the playback did not end after the farewell"
+  cmp "$work/scores.dat" "$work/played/scores.dat" || fail "the playback's score file differs"
+) &
+playback_pid=$!
 
 # The window's title says what drives it.
 titled() {
@@ -232,6 +244,8 @@ for flags in "--play $work/missing.keys" "--play $work/bad.keys" "--record $work
   [ "$status" -eq 2 ] || fail "'$flags' exited with status $status, not 2"
   grep -qF "recording '$(shown "${flags#* }")'" "$work/stderr" || fail "'$flags' did not name the recording: $(cat "$work/stderr")"
 done
+
+wait "$playback_pid" || fail "the playback in the window failed (above)"
 
 echo "record/replay test: the break on the title, then $presses presses recorded; $shots captured screens" \
   "among the runner's ${#frame_hashes[@]} frames in order; the runner's replay and the window's playback showed the same menu" \
