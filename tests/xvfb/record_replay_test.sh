@@ -39,18 +39,39 @@ replay_recording() {
 keys() { xdotool key --delay "$1" "${@:2}"; }
 repeat() { local n=$1 key=$2; for _ in $(seq "$n"); do echo "$key"; done; }
 
+# lane NAME COMMAND...: runs COMMAND in a subshell beside what follows, in a work folder ($work/NAME) and on a
+# display of its own, and ends what it started however it ends; the lanes are waited for at the end.
+lane_pids=() lane_names=()
+lane() {
+  local name=$1
+  shift
+  mkdir -p "$work/$name"
+  (
+    work=$work/$name
+    trap stop_jobs EXIT
+    trap 'exit 1' TERM
+    start_xvfb 1280x1024
+    "$@"
+  ) &
+  lane_pids+=($!)
+  lane_names+=("$name")
+}
+
 # Ctrl+Break while the title's walker paces: the break screen keeps the walker where the break was
 # noticed, and the replay must stop it at the same step (mode 7 compares sampled to 320 x 200).
-start_game --data-dir "$work/recorded" --record "$work/session.keys"
-sleep 1.3
-keys 0 ctrl+Pause
-sleep 0.5
-replay_recording
-grep -qx "ended: break" "$work/replay.out" || fail "the replay did not end with the break: $(cat "$work/replay.out")"
-expect_window title-break 50
-keys 0 x
-wait_for_exit "the game did not end after the break's key" "*Break*"
-rm -f "$work/recorded/scores.dat"
+break_on_title() {
+  mkdir -p "$work/recorded" "$work/replayed"
+  start_game --data-dir "$work/recorded" --record "$work/session.keys"
+  sleep 1.3
+  keys 0 ctrl+Pause
+  sleep 0.5
+  replay_recording
+  grep -qx "ended: break" "$work/replay.out" || fail "the replay did not end with the break: $(cat "$work/replay.out")"
+  expect_window title-break 50
+  keys 0 x
+  wait_for_exit "the game did not end after the break's key" "*Break*"
+}
+lane break break_on_title
 
 # The session, planned with the runner (the boards are the same on every run): typed ahead on the
 # title, nine Downs and three Lefts onto a teleport, the rest of the path to the exit typed in one
@@ -147,25 +168,20 @@ for captured in "$work"/shots/*.png; do
   after=$found
 done
 
-# Played back in the window at its pace: keys typed meanwhile change nothing. It plays on a display of its
-# own, beside the parts below, from copies of the recording, the runner's farewell and its score file (the
-# parts below write over them); it is waited for at the end.
-playback=$work/playback
-mkdir -p "$playback/played"
-cp "$work/session.keys" "$work/expected.png" "$work/replayed/scores.dat" "$playback/"
-(
-  work=$playback
-  trap stop_jobs EXIT
-  trap 'exit 1' TERM
-  start_xvfb 1280x1024
+# Played back in the window at its pace: keys typed meanwhile change nothing. It plays in a lane, beside the
+# parts below, from copies of the recording, the runner's farewell and its score file (they write over them).
+play_back() {
+  mkdir -p "$work/played"
   start_game --data-dir "$work/played" --play "$work/session.keys"
   sleep 0.3
   keys 50 4 Escape 2 4
   expect_window playback 300
   wait_for_exit "the playback did not end after the farewell"
   cmp "$work/scores.dat" "$work/played/scores.dat" || fail "the playback's score file differs"
-) &
-playback_pid=$!
+}
+mkdir -p "$work/playback"
+cp "$work/session.keys" "$work/expected.png" "$work/replayed/scores.dat" "$work/playback/"
+lane playback play_back
 
 # The window's title says what drives it.
 titled() {
@@ -245,7 +261,9 @@ for flags in "--play $work/missing.keys" "--play $work/bad.keys" "--record $work
   grep -qF "recording '$(shown "${flags#* }")'" "$work/stderr" || fail "'$flags' did not name the recording: $(cat "$work/stderr")"
 done
 
-wait "$playback_pid" || fail "the playback in the window failed (above)"
+for i in "${!lane_pids[@]}"; do
+  wait "${lane_pids[$i]}" || fail "the part '${lane_names[$i]}' failed (above)"
+done
 
 echo "record/replay test: the break on the title, then $presses presses recorded; $shots captured screens" \
   "among the runner's ${#frame_hashes[@]} frames in order; the runner's replay and the window's playback showed the same menu" \
