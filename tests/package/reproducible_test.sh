@@ -184,5 +184,7 @@ while IFS= read -r file; do
     fi
   fi
 done < <(cd "$work/first/out" && find . -type f ! -name '*.log' | sed 's|^\./||' | LC_ALL=C sort)
+[ "$differ" = 0 ] || [ -z "$built" ] ||
+  fail "the suite's build and the clone's differ (above); $built must be a build of ${commit:0:12}, as windows.Build and web.PageBuilds make it before this case"
 [ "$differ" = 0 ] || fail "the two builds of one commit differ (above)"
 echo "reproducible test: $(cd "$work/first/out" && find . -type f ! -name '*.log' | wc -l) files byte for byte the same"
