@@ -336,7 +336,7 @@ Module.vantoriskStore = (function () {
   }
 
   // The folder's entries as the database opened, while the program was still loading (prepare).
-  var early = null;  // { mountpoint, read }
+  var earlyRead = null;  // { mountpoint, read }
 
   // Every stored file under the score folder `mountpoint` into this tab; anything else is passed over
   // with a word in the console. `done(why)`, '' once read.
@@ -347,10 +347,10 @@ Module.vantoriskStore = (function () {
       done(String((error && (error.message || error.name)) || error));
     };
     // An early read that failed is made again now, and reports its own error.
-    var read = early && early.mountpoint === mountpoint ? early.read.then(function (first) {
+    var read = earlyRead && earlyRead.mountpoint === mountpoint ? earlyRead.read.then(function (first) {
       return first.error ? readEntries(mountpoint) : first;
     }) : readEntries(mountpoint);
-    early = null;
+    earlyRead = null;
     read.then(function (got) {
       if (got.error) return failed(got.error);
       var passed = [];
@@ -429,7 +429,7 @@ Module.vantoriskStore = (function () {
     // A database that was not there holds nothing, and needs no read.
     prepare: function (mountpoint) {
       var heard = changes;
-      early = { mountpoint: mountpoint, read: new Promise(function (resolve) {
+      earlyRead = { mountpoint: mountpoint, read: new Promise(function (resolve) {
         made[mountpoint] = function () {
           delete made[mountpoint];
           resolve({ heard: heard, entries: [] });
