@@ -29,6 +29,25 @@ stop_jobs() {
   return 0
 }
 
+# lane NAME COMMAND...: runs COMMAND in a subshell beside what follows, in a work folder of its own
+# ($work/NAME), and ends what it started (a window manager too) however it ends; its pid and NAME go on
+# lane_pids and lane_names for the script to wait for.
+lane_pids=() lane_names=()
+lane() {
+  local folder=$1  # (not "name": a script's own variable of that name is seen in the lane)
+  shift
+  mkdir -p "$work/$folder"
+  (
+    work=$work/$folder
+    manager_pid=""
+    trap 'stop_manager; stop_jobs' EXIT
+    trap 'exit 1' TERM
+    "$@"
+  ) &
+  lane_pids+=($!)
+  lane_names+=("$folder")
+}
+
 cleanup() {
   # A step that fails here must neither stop the cleanup nor change the script's exit status.
   set +e

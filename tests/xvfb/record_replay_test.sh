@@ -39,22 +39,10 @@ replay_recording() {
 keys() { xdotool key --delay "$1" "${@:2}"; }
 repeat() { local n=$1 key=$2; for _ in $(seq "$n"); do echo "$key"; done; }
 
-# lane NAME COMMAND...: runs COMMAND in a subshell beside what follows, in a work folder ($work/NAME) and on a
-# display of its own, and ends what it started however it ends; the lanes are waited for at the end.
-lane_pids=() lane_names=()
-lane() {
-  local name=$1
-  shift
-  mkdir -p "$work/$name"
-  (
-    work=$work/$name
-    trap stop_jobs EXIT
-    trap 'exit 1' TERM
-    start_xvfb 1280x1024
-    "$@"
-  ) &
-  lane_pids+=($!)
-  lane_names+=("$name")
+# on_own_display COMMAND...: COMMAND on a display of its own (in a lane, waited for at the end).
+on_own_display() {
+  start_xvfb 1280x1024
+  "$@"
 }
 
 # Ctrl+Break while the title's walker paces: the break screen keeps the walker where the break was
@@ -71,7 +59,7 @@ break_on_title() {
   keys 0 x
   wait_for_exit "the game did not end after the break's key" "*Break*"
 }
-lane break break_on_title
+lane break on_own_display break_on_title
 
 # The session, planned with the runner (the boards are the same on every run): typed ahead on the
 # title, nine Downs and three Lefts onto a teleport, the rest of the path to the exit typed in one
@@ -181,7 +169,7 @@ play_back() {
 }
 mkdir -p "$work/playback"
 cp "$work/session.keys" "$work/expected.png" "$work/replayed/scores.dat" "$work/playback/"
-lane playback play_back
+lane playback on_own_display play_back
 
 # The window's title says what drives it.
 titled() {

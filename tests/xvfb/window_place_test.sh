@@ -104,26 +104,17 @@ wait "$xvfb_pid" 2>/dev/null || true
 xvfb_pid=""
 cp "$settings" "$work/placed.ini"
 
-# lane NUMBER COMMAND...: runs COMMAND in a subshell on a display and manager of its own, from a copy of
-# the settings the placement left, and ends what it started however it ends.
-lane() {
-  local number=$1
-  shift
-  (
-    work=$work/lane$number
-    mkdir -p "$work/data"
-    export XDG_CONFIG_HOME=$work/config
-    settings="$XDG_CONFIG_HOME/vantorisk/settings.ini"
-    mkdir -p "$(dirname "$settings")"
-    cp "$work/../placed.ini" "$settings"
-    manager_pid=""
-    trap 'stop_manager; stop_jobs' EXIT
-    trap 'exit 1' TERM
-    # shellcheck disable=SC2086
-    start_desktop $wm
-    "$@"
-  ) &
-  lane_pids+=($!)
+# placed COMMAND...: COMMAND on a display and manager of its own, from a copy of the settings the placement
+# left (in a lane).
+placed() {
+  mkdir -p "$work/data"
+  export XDG_CONFIG_HOME=$work/config
+  settings="$XDG_CONFIG_HOME/vantorisk/settings.ini"
+  mkdir -p "$(dirname "$settings")"
+  cp "$work/../placed.ini" "$settings"
+  # shellcheck disable=SC2086
+  start_desktop $wm
+  "$@"
 }
 
 # reopen FIRST LAST: the runs FIRST to LAST of $runs, one after the other; each comes back at the kept
@@ -166,15 +157,14 @@ fullscreen_and_off_screen() {
   quit_from_title
 }
 
-lane_pids=()
 ((lanes >= 1 && lanes <= runs)) || fail "the lanes are 1 to $runs, not $lanes"
 first=1
 for number in $(seq "$lanes"); do
   last=$((number * runs / lanes))
-  lane "$number" reopen "$first" "$last"
+  lane "lane$number" placed reopen "$first" "$last"
   first=$((last + 1))
 done
-lane 0 fullscreen_and_off_screen
+lane lane0 placed fullscreen_and_off_screen
 failed=0
 for pid in "${lane_pids[@]}"; do wait "$pid" || failed=$((failed + 1)); done
 [ "$failed" -eq 0 ] || fail "under $name $failed of $((lanes + 1)) lanes failed (their messages are above)"
